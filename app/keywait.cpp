@@ -1,0 +1,11 @@
+#include "app/keywait.h"
+
+#include "platform/conio.h"
+
+namespace app {
+
+void wait_for_key() {
+  if (con::getch() == 0) con::getch();
+}
+
+}  // namespace app

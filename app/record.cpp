@@ -1,0 +1,112 @@
+#include "app/record.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/keywait.h"
+#include "kit/strcvt.h"
+#include "platform/conio.h"
+
+namespace app {
+
+infoall info;
+char firstname[12];
+char file2[13];
+int exit_status = 0;
+
+namespace {
+
+// The members in record order, with their widths.
+struct Member {
+  char* text;
+  std::size_t width;
+};
+
+template <std::size_t N>
+Member member(char (&text)[N]) {
+  return {text, N};
+}
+
+auto members() {
+  return std::to_array<Member>({
+      member(info.AppDate),   member(info.BBSName),  member(info.Sysop),
+      member(info.CoSysop),   member(info.Address),  member(info.City),
+      member(info.State),     member(info.Zip),      member(info.PhoneNum),
+      member(info.FaxNum),    member(info.BBS1Num),  member(info.BBS2Num),
+      member(info.ModemSpeed), member(info.Hours),   member(info.BBSSoft),
+      member(info.MailSoft),  member(info.NetsEcho), member(info.FidoAdd),
+      member(info.RelayAdd),  member(info.InterAdd), member(info.HUB),
+  });
+}
+
+void append(const Member& m, const char* text) {
+  std::size_t used = std::strlen(m.text);
+  std::size_t room = m.width - used - 1;
+  std::strncat(m.text, text, room);
+}
+
+// A short wait while the file is being created, so the message can be read.
+void pause_briefly() {
+  volatile int i = 0;
+  while (i < 10000) i = i + 1;
+}
+
+bool write_members(con::File* file) {
+  bool ok = true;
+  for (const Member& m : members()) {
+    std::size_t length = std::strlen(m.text);
+    if (length > 0 && con::fwrite(m.text, length, 1, file) != 1) ok = false;
+  }
+  return ok;
+}
+
+void fail(const char* message) {
+  con::clrscr();
+  con::fprintf(con::error_stream, "%s", message);
+  exit_status = 1;
+}
+
+}  // namespace
+
+void clearstruct() {
+  for (const Member& m : members()) m.text[0] = '\0';
+}
+
+void comma() {
+  auto all = members();
+  append(all.front(), "0992,");
+  for (auto m = all.begin() + 1; m != all.end() - 1; ++m) append(*m, ",");
+}
+
+void getbbsname() {
+  const char* file1 = info.BBSName;
+  const char end[5] = ".txt";
+  file2[0] = '\0';
+  std::strncpy(firstname, file1, 8);
+  kit::strcvt(file2, firstname, kit::kRemoveBlanks);
+  std::strcat(file2, end);
+}
+
+void write_application() {
+  comma();
+  getbbsname();
+  con::File* fileopen = con::fopen(file2, "w");
+  if (fileopen == nullptr) {
+    fail("Error opening application file.");
+    return;
+  }
+  con::printf("\n\n\n\n\nCreating application file....");
+  pause_briefly();
+  bool written = write_members(fileopen);
+  bool closed = con::fclose(fileopen) == 0;
+  if (!written || !closed) {
+    fail("Error writing application file.");
+    return;
+  }
+  con::printf("\nApplication file created....");
+  con::printf("\n\npress any key to exit...");
+  exit_status = 0;
+  wait_for_key();
+}
+
+}  // namespace app

@@ -1,0 +1,45 @@
+// The application record, its one instance, and the application file.
+#pragma once
+
+namespace app {
+
+struct infoall {
+  char AppDate[6];
+  char BBSName[32];
+  char Sysop[32];
+  char CoSysop[32];
+  char Address[32];
+  char City[27];
+  char State[4];
+  char Zip[12];
+  char PhoneNum[16];
+  char FaxNum[16];
+  char BBS1Num[16];
+  char BBS2Num[16];
+  char ModemSpeed[17];
+  char Hours[12];
+  char BBSSoft[22];
+  char MailSoft[22];
+  char NetsEcho[57];
+  char FidoAdd[12];
+  char RelayAdd[12];
+  char InterAdd[27];
+  char HUB[14];
+};
+
+extern infoall info;
+extern char firstname[12];
+extern char file2[13];
+
+// Exit status of the program: 0 once the application file is written, 1 when it could not be.
+extern int exit_status;
+
+void clearstruct();
+void comma();
+void getbbsname();
+
+// The closing steps once the answers are confirmed: the line is built, the file named after the
+// board is written, and the operator is told.
+void write_application();
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// Keystrokes as key codes: an ordinary key is its character code, an extended key minus its
+// scan code (Up is -72), Ctrl-C and Ctrl-Break are -3, 0 is no key.
+//
+// Hooks: get_chr calls chr_exit again and again while it waits for a key, f1_exit .. f10_exit
+// for F1 .. F10 (codes -59 .. -68) and ext_exit for every other extended key. A key hook may
+// change the code through its pointer; get_chr returns what it finds there, and 0 makes the
+// keystroke vanish. An application assigns its own function to a hook, and puts the default
+// back by assigning default_chr_exit, default_fkey_exit or default_ext_exit.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+// Key codes of the keys the field readers act on.
+enum KeyCode {
+  kBackspace = 8,
+  kTab = 9,
+  kCtrlEnter = 10,
+  kEnter = 13,
+  kEsc = 27,
+  kCtrlC = -3,
+  kShiftTab = -15,
+  kF1 = -59,
+  kF10 = -68,
+  kHome = -71,
+  kUp = -72,
+  kPgUp = -73,
+  kLeft = -75,
+  kRight = -77,
+  kEnd = -79,
+  kDown = -80,
+  kPgDn = -81,
+  kIns = -82,
+  kDel = -83,
+  kCtrlLeft = -115,
+  kCtrlRight = -116,
+  kCtrlEnd = -117,
+  kCtrlHome = -119,
+};
+
+// Register block of gdosint: twelve words; the byte registers use the low byte of theirs.
+struct intregs {
+  std::uint16_t DS, ES, SI, DI, AH, AL, BH, BL, CH, CL, DH, DL;
+};
+
+using chr_hook = void (*)();
+using key_hook = int (*)(int* key);
+
+void default_chr_exit();
+int default_fkey_exit(int* key);  // leaves the code alone, returns 0
+int default_ext_exit(int* key);   // leaves the code alone, returns it
+
+extern chr_hook chr_exit;
+extern key_hook f1_exit, f2_exit, f3_exit, f4_exit, f5_exit, f6_exit, f7_exit, f8_exit, f9_exit,
+    f10_exit;
+extern key_hook ext_exit;
+
+// Issues service interrupt intno with the registers of inregs and stores the registers after it
+// in outregs (which may be inregs). 0 for success, else the service's error code (99 for 0).
+// Interrupt 0 calls nothing and gives 0.
+int gdosint(int intno, intregs* inregs, intregs* outregs);
+
+// 1 when a keystroke waits (it stays waiting), 0 otherwise.
+int checkkey();
+// Waits for and removes a keystroke: stores its character code and returns 0, or stores its
+// scan code (3 for Ctrl-C and Ctrl-Break) and returns 1.
+int getkey(int* key);
+// The key code of the next keystroke. mode 1 takes letters and white space only, 2 digits and
+// the blank only (Backspace and Enter always pass), anything else every key; a rejected
+// keystroke sounds beep and gives 0.
+int get_chr(int mode);
+
+}  // namespace kit

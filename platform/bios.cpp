@@ -1,0 +1,125 @@
+#include "platform/bios.h"
+
+#include "platform/console.h"
+
+namespace platform::bios {
+namespace {
+
+constexpr std::uint8_t kTextMode80 = 3;
+constexpr std::uint8_t kTextMode40 = 1;
+constexpr std::uint16_t kCursorShape = 0x0607;
+constexpr std::uint8_t kChannel2SquareWave = 0xB6;
+constexpr std::uint8_t kSpeakerGateBits = 0x03;
+
+void fail(Registers& regs) {
+  regs.carry = true;
+  regs.ax = kInvalidFunction;
+}
+
+void video(Registers& regs) {
+  Screen& screen = console().screen();
+  switch (high(regs.ax)) {
+    case 0x02:
+      screen.set_cursor(high(regs.dx), low(regs.dx));
+      break;
+    case 0x03:
+      regs.dx = word(static_cast<std::uint8_t>(screen.cursor_row()),
+                     static_cast<std::uint8_t>(screen.cursor_col()));
+      regs.cx = kCursorShape;
+      break;
+    case 0x0A:
+      screen.fill_chars(low(regs.ax), regs.cx);
+      break;
+    case 0x0F: {
+      int cols = console().columns();
+      regs.ax = word(static_cast<std::uint8_t>(cols), cols <= 40 ? kTextMode40 : kTextMode80);
+      regs.bx = word(0, low(regs.bx));
+      break;
+    }
+    default:
+      fail(regs);
+  }
+}
+
+void keyboard(Registers& regs) {
+  switch (high(regs.ax)) {
+    case 0x00: {
+      Keystroke k = console().read_key();
+      regs.ax = word(k.scan, k.chr);
+      break;
+    }
+    case 0x01:
+      regs.zero = !console().key_waiting();
+      break;
+    default:
+      fail(regs);
+  }
+}
+
+void update_speaker() {
+  SpeakerPorts& ports = console().speaker_ports();
+  bool on = (ports.port61 & kSpeakerGateBits) == kSpeakerGateBits;
+  // A divisor of 0 counts as 65536, as on the timer chip.
+  std::uint32_t hz = on ? kTimerHz / (ports.divisor == 0 ? 65536u : ports.divisor) : 0;
+  if (hz == ports.sounding_hz) return;
+  if (ports.sounding_hz != 0) console().speaker(0);
+  ports.sounding_hz = hz;
+  if (hz != 0) console().speaker(hz);
+}
+
+}  // namespace
+
+void interrupt(int intno, Registers& regs) {
+  regs.carry = false;
+  switch (intno) {
+    case kVideo:
+      video(regs);
+      break;
+    case kKeyboard:
+      keyboard(regs);
+      break;
+    default:
+      fail(regs);
+  }
+}
+
+std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) {
+  if (segment == 0x40 && offset == 0x62) return 0;  // active display page
+  if (segment == 0x40 && offset == 0x6C) return low(console().tick_count());
+  if (segment == 0x40 && offset == 0x6D) return high(console().tick_count());
+  return 0;
+}
+
+std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) {
+  if (segment == 0x40 && offset == 0x6C) return console().tick_count();
+  return word(peek_byte(segment, static_cast<std::uint16_t>(offset + 1)), peek_byte(segment, offset));
+}
+
+void port_out(std::uint16_t port, std::uint8_t value) {
+  SpeakerPorts& ports = console().speaker_ports();
+  switch (port) {
+    case 0x43:
+      if (value == kChannel2SquareWave) ports.high_byte_next = false;
+      break;
+    case 0x42:
+      if (ports.high_byte_next)
+        ports.divisor = word(value, low(ports.divisor));
+      else
+        ports.divisor = word(high(ports.divisor), value);
+      ports.high_byte_next = !ports.high_byte_next;
+      update_speaker();
+      break;
+    case 0x61:
+      ports.port61 = value;
+      update_speaker();
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint8_t port_in(std::uint16_t port) {
+  return port == 0x61 ? console().speaker_ports().port61 : 0xFF;
+}
+
+}  // namespace platform::bios

@@ -1,0 +1,37 @@
+// The console operations the form uses: 1-based (column, row) positions, formatted output at the
+// cursor, key waits, and the application file.
+#pragma once
+
+#include <cstddef>
+
+namespace con {
+
+void clrscr();
+void gotoxy(int x, int y);
+
+// Formatted text from the cursor on. Operator text is always passed as an argument, never as
+// the format.
+[[gnu::format(printf, 1, 2)]] void printf(const char* format, ...);
+
+enum Stream { error_stream };
+// Formatted text on the error stream: shown at the cursor like printf and kept as error output.
+[[gnu::format(printf, 2, 3)]] void fprintf(Stream stream, const char* format, ...);
+
+// Waits for a key and returns its character code; an extended key gives 0, then its scan code
+// at the next call. getche also shows the character at the cursor and moves on.
+int getch();
+int getche();
+
+// The application file: a text file created or replaced in the console's file directory. It
+// replaces an earlier file of that name only when closed whole; until then the earlier file is
+// untouched. A line feed is written as carriage return and line feed.
+struct File;
+// Only mode "w" is provided. Null when the name is refused (empty, or holding a path separator)
+// or the file cannot be created.
+File* fopen(const char* name, const char* mode);
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
+// 0 when every write and the replacement succeeded, EOF otherwise; the file is released either
+// way.
+int fclose(File* file);
+
+}  // namespace con

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/form_fixture.h"
+
+namespace {
+
+using app::info;
+
+class FlowTest : public FormTest {
+ protected:
+  void expect_heading_rows(int first) {
+    EXPECT_EQ(trimmed_row(first), std::string(34, ' ') + "Quillmesh");
+    EXPECT_EQ(trimmed_row(first + 1), std::string(28, ' ') + "Application Generator");
+    EXPECT_EQ(trimmed_row(first + 2), std::string(36, ' ') + "v2.0");
+  }
+  static std::string warning() {
+    return std::string(12, ' ') + "**Please do not use comma's in any of your entries!!**";
+  }
+};
+
+TEST_F(FlowTest, WelcomeScreenLayout) {
+  vc.type("x");
+  app::screen1();
+  expect_heading_rows(0);
+  EXPECT_EQ(trimmed_row(3), "");
+  EXPECT_EQ(trimmed_row(4), warning());
+  const char* expected[25] = {};
+  expected[7] = "      We are glad that you chose to ECHO Quillmesh.  This NET is programming";
+  expected[8] = " and technically oriented.  You can find all the conference listings in this";
+  expected[9] = " archived file.  Please take the time to answer all of the questions fully and";
+  expected[10] = " honestly so we can get you online as soon as possible.";
+  expected[12] = "      This program will generate a text file with all your answers. Please ZIP";
+  expected[13] = " the file bbsname.TXT and upload it to the closest HUB. Thanks for";
+  expected[14] = " your time.";
+  expected[16] = " Rusk Delor";
+  expected[17] = " Network Administrator";
+  expected[21] = "press any key to continue...";
+  for (int r = 5; r < 25; ++r)
+    EXPECT_EQ(trimmed_row(r), expected[r] ? expected[r] : "") << "row " << r + 1;
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+TEST_F(FlowTest, WelcomeScreenTakesAnExtendedKeyAsTheOneKey) {
+  vc.press("F5").type("z");
+  app::screen1();
+  EXPECT_EQ(vc.keys_left(), 1u);
+}
+
+TEST_F(FlowTest, ClosingScreenWaitsForAKeyBelowItsText) {
+  EXPECT_THROW(app::screen5(), platform::ScriptExhausted);
+  expect_heading_rows(0);
+  EXPECT_EQ(trimmed_row(7),
+            "    Again, thank you for taking the time to fill out the application.  The");
+  EXPECT_EQ(trimmed_row(8),
+            " program will now generate your application.  Please do not forget to ZIP");
+  EXPECT_EQ(trimmed_row(9),
+            " the file bbsname.TXT.  If you have made any mistakes answer NO to the next");
+  EXPECT_EQ(trimmed_row(10),
+            " question.  If everything is alright after you are done, upload the .ZIP");
+  EXPECT_EQ(trimmed_row(11), " file as soon as possible to your HUB and we'll get you NetStatus.");
+  EXPECT_EQ(trimmed_row(14), "press any key to continue...");
+  EXPECT_EQ(app::loop, 1);
+}
+
+TEST_F(FlowTest, ListingScrollsUpThreeRowsAndPromptsOnTheLastRow) {
+  set(info.BBSName, "Night Owl BBS");
+  set(info.NetsEcho, std::string(55, 'n'));
+  set(info.HUB, "Local Node");
+  EXPECT_THROW(app::infocorr(), platform::ScriptExhausted);
+  EXPECT_EQ(trimmed_row(1), warning());
+  EXPECT_EQ(trimmed_row(0), "");
+  EXPECT_EQ(trimmed_row(3), "            BBS Name: Night Owl BBS");
+  EXPECT_EQ(trimmed_row(4), "          Sysop Name:");
+  EXPECT_EQ(trimmed_row(12), "  Primary BBS Number:");
+  EXPECT_EQ(trimmed_row(18), "Other NET's you ECHO: " + std::string(55, 'n'));
+  EXPECT_EQ(trimmed_row(22), "            HUB type: Local Node");
+  EXPECT_EQ(trimmed_row(23), "");
+  EXPECT_EQ(trimmed_row(24), "Is everything correct (Y/N)?");
+  EXPECT_EQ(vc.row(24).size(), 80u);
+  EXPECT_EQ(vc.cursor_row(), 24);
+  EXPECT_EQ(vc.cursor_col(), 29);
+}
+
+struct Answer {
+  const char* keys;
+  int loop;
+  friend void PrintTo(const Answer& a, std::ostream* os) { *os << '"' << a.keys << '"'; }
+};
+
+class ConfirmationTest : public FlowTest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(ConfirmationTest, OnlyYesOrNoEndsTheWait) {
+  app::loop = 1;
+  vc.type(GetParam().keys);
+  app::infocorr();
+  EXPECT_EQ(app::loop, GetParam().loop);
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConfirmationTest,
+                         ::testing::Values(Answer{"y", 1}, Answer{"Y", 1}, Answer{"n", 0},
+                                           Answer{"N", 0}, Answer{"q1 \rY", 1},
+                                           Answer{"xn", 0}));
+
+TEST_F(FlowTest, EveryOtherKeyIsEchoedAtColumn30AndOverwrittenByTheNext) {
+  app::loop = 1;
+  vc.type("ab");
+  EXPECT_THROW(app::infocorr(), platform::ScriptExhausted);
+  EXPECT_EQ(vc.row(24).substr(28, 3), " b ");
+  EXPECT_EQ(vc.cursor_col(), 29);
+  EXPECT_EQ(app::loop, 1);
+}
+
+TEST_F(FlowTest, AnExtendedKeyAtTheConfirmationIsAnyOtherKey) {
+  app::loop = 1;
+  vc.press("Shift-F6").type("n");  // Shift-F6 has the scan code of Y
+  app::infocorr();
+  EXPECT_EQ(app::loop, 0);
+  EXPECT_EQ(vc.cell(24, 29).ch, 'n');
+}
+
+TEST_F(FlowTest, YesWritesTheFileBelowThePromptAndWaitsForAKey) {
+  set(info.BBSName, "Starbase");
+  set(info.HUB, "Local HUB");
+  vc.type(" ").type(" y").type(" ");
+  app::screen5();
+  EXPECT_EQ(app::loop, 1);
+  EXPECT_EQ(app::exit_status, 0);
+  EXPECT_EQ(vc.file_contents("Starbase.txt"), "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
+  EXPECT_EQ(trimmed_row(21), "Creating application file....");
+  EXPECT_EQ(trimmed_row(22), "Application file created....");
+  EXPECT_EQ(trimmed_row(23), "");
+  EXPECT_EQ(trimmed_row(24), "press any key to exit...");
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+TEST_F(FlowTest, NoEndsThePassWithoutWriting) {
+  set(info.BBSName, "Starbase");
+  vc.type("  n");
+  app::screen5();
+  EXPECT_EQ(app::loop, 0);
+  EXPECT_TRUE(vc.files().empty());
+}
+
+TEST_F(FlowTest, AFailedOpenClearsTheScreenReportsAndEndsWithoutAKeyWait) {
+  set(info.BBSName, "Starbase");
+  std::filesystem::create_directory(vc.directory() / "Starbase.txt");
+  vc.type("  y");
+  app::screen5();
+  EXPECT_EQ(vc.error_text(), "Error opening application file.");
+  EXPECT_EQ(trimmed_row(0), "Error opening application file.");
+  for (int r = 1; r < 25; ++r) EXPECT_EQ(trimmed_row(r), "");
+  EXPECT_EQ(app::exit_status, 1);
+}
+
+TEST_F(FlowTest, ABoardNameWithAPathSeparatorCreatesNoFileAnywhere) {
+  set(info.BBSName, "../x");
+  vc.type("  y");
+  app::screen5();
+  EXPECT_EQ(vc.error_text(), "Error opening application file.");
+  EXPECT_TRUE(vc.files().empty());
+  EXPECT_FALSE(std::filesystem::exists(vc.directory().parent_path() / "x,.txt"));
+}
+
+TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {
+  for (platform::FileStep step : {platform::FileStep::write, platform::FileStep::close}) {
+    SetUp();
+    std::ofstream(vc.directory() / "Starbase.txt") << "earlier";
+    set(info.BBSName, "Starbase");
+    set(info.HUB, "Local HUB");
+    vc.fail_file_step(step);
+    vc.type("  y");
+    app::screen5();
+    EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31), "Error writing application file.");
+    EXPECT_EQ(trimmed_row(0).substr(trimmed_row(0).size() - 31), "Error writing application file.");
+    EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
+    EXPECT_EQ(vc.files().size(), 1u);
+    EXPECT_EQ(app::exit_status, 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/cursor.h"
+#include "platform/bios.h"
+#include "platform/conio.h"
+#include "tests/console_fixture.h"
+
+namespace {
+
+using platform::Cell;
+using platform::FileStep;
+
+class ScreenTest : public ConsoleTest {};
+
+TEST_F(ScreenTest, PrintsFromTheCursorAndLeavesTheCursorBehindTheText) {
+  con::gotoxy(5, 3);
+  con::printf("%s %d", "ab", 42);
+  EXPECT_EQ(text_at(2, 4, 5), "ab 42");
+  EXPECT_EQ(vc.cursor_row(), 2);
+  EXPECT_EQ(vc.cursor_col(), 9);
+}
+
+TEST_F(ScreenTest, LineFeedGoesToColumnOneOfTheNextRow) {
+  con::gotoxy(10, 1);
+  con::printf("x\ny");
+  EXPECT_EQ(text_at(0, 9, 1), "x");
+  EXPECT_EQ(text_at(1, 0, 1), "y");
+}
+
+TEST_F(ScreenTest, TextReachingTheEndOfARowGoesOnAtTheNextRow) {
+  con::gotoxy(79, 4);
+  con::printf("abc");
+  EXPECT_EQ(text_at(3, 78, 2), "ab");
+  EXPECT_EQ(text_at(4, 0, 1), "c");
+  EXPECT_EQ(vc.cursor_row(), 4);
+  EXPECT_EQ(vc.cursor_col(), 1);
+}
+
+TEST_F(ScreenTest, ANewRowBelowTheLastScrollsTheScreenUpOneRow) {
+  con::gotoxy(1, 1);
+  con::printf("top");
+  con::gotoxy(1, 2);
+  con::printf("second");
+  con::gotoxy(1, 25);
+  con::printf("bottom\nnew");
+  EXPECT_EQ(trimmed_row(0), "second");
+  EXPECT_EQ(trimmed_row(23), "bottom");
+  EXPECT_EQ(trimmed_row(24), "new");
+  EXPECT_EQ(vc.cursor_row(), 24);
+}
+
+TEST_F(ScreenTest, ControlCharactersMoveTheCursorOrSoundAndOtherBytesShowAsGlyphs) {
+  con::gotoxy(1, 1);
+  con::printf("abcd\rX");  // carriage return: column 1
+  EXPECT_EQ(text_at(0, 0, 4), "Xbcd");
+  con::printf("\b\bY");  // back one column within the row, never onto the row above
+  EXPECT_EQ(text_at(0, 0, 4), "Ybcd");
+  con::printf("\tZ");  // to the next column that is a multiple of 8
+  EXPECT_EQ(text_at(0, 8, 1), "Z");
+  con::printf("\a");
+  EXPECT_EQ(vc.bells(), 1);
+  EXPECT_EQ(vc.cursor_col(), 9);
+  con::printf("%c%c", 1, 200);  // no other byte is interpreted
+  EXPECT_EQ(vc.cell(0, 9).ch, 1);
+  EXPECT_EQ(vc.cell(0, 10).ch, 200);
+}
+
+TEST_F(ScreenTest, ClrscrBlanksEveryCellAndHomesTheCursor) {
+  con::gotoxy(40, 12);
+  con::printf("text");
+  con::clrscr();
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(trimmed_row(r), "") << "row " << r;
+  EXPECT_EQ(vc.cursor_row(), 0);
+  EXPECT_EQ(vc.cursor_col(), 0);
+}
+
+TEST_F(ScreenTest, GotoxyAndTheVideoServicesAddressTheSameCell) {
+  con::gotoxy(30, 25);
+  std::int16_t row, col;
+  kit::curget(&row, &col);
+  EXPECT_EQ(row, 24);
+  EXPECT_EQ(col, 29);
+  kit::curlocat(9, 19);
+  con::printf("#");
+  EXPECT_EQ(text_at(9, 19, 1), "#");
+}
+
+TEST_F(ScreenTest, WritingCharactersIntoCellsKeepsTheirColoursAndTheCursor) {
+  vc.screen().set_cell(3, 10, Cell{'a', 0x1E});
+  vc.screen().set_cell(3, 12, Cell{'b', 0x70});
+  kit::curlocat(3, 10);
+  kit::wrtch(5, ' ');
+  for (int c = 10; c < 15; ++c) EXPECT_EQ(vc.cell(3, c).ch, ' ');
+  EXPECT_EQ(vc.cell(3, 10).attr, 0x1E);
+  EXPECT_EQ(vc.cell(3, 12).attr, 0x70);
+  EXPECT_EQ(vc.cell(3, 11).attr, 0x07);
+  EXPECT_EQ(vc.cursor_row(), 3);
+  EXPECT_EQ(vc.cursor_col(), 10);
+}
+
+TEST_F(ScreenTest, WritingCellsStopsAtTheBottomRightCorner) {
+  kit::curlocat(24, 78);
+  kit::wrtch(10, '*');
+  EXPECT_EQ(text_at(24, 77, 3), " **");
+  EXPECT_EQ(trimmed_row(0), "");
+}
+
+class KeyboardServiceTest : public ConsoleTest {};
+
+TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
+  vc.press("Up").type("a");
+  EXPECT_EQ(con::getch(), 0);
+  EXPECT_EQ(con::getch(), 72);
+  EXPECT_EQ(con::getch(), 'a');
+}
+
+TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOn) {
+  vc.type("q");
+  con::gotoxy(30, 25);
+  EXPECT_EQ(con::getche(), 'q');
+  EXPECT_EQ(text_at(24, 29, 1), "q");
+  EXPECT_EQ(vc.cursor_col(), 30);
+}
+
+TEST_F(KeyboardServiceTest, WaitingForAKeyTheScriptLacksFailsAtOnce) {
+  EXPECT_THROW(con::getch(), platform::ScriptExhausted);
+}
+
+TEST_F(KeyboardServiceTest, ScriptedKeysCarryTheirPcPairs) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan, chr;
+  };
+  const Case cases[] = {{"Enter", 28, 13},     {"Shift-Tab", 15, 0}, {"F1", 59, 0},
+                        {"F10", 68, 0},        {"Ctrl-C", 46, 3},    {"Ctrl-Break", 0, 0},
+                        {"Ctrl-Home", 119, 0}, {"Alt-X", 45, 0},     {"Shift-F6", 89, 0}};
+  for (const Case& c : cases) {
+    vc.press(c.name);
+    platform::Keystroke k = vc.read_key();
+    EXPECT_EQ(k.scan, c.scan) << c.name;
+    EXPECT_EQ(k.chr, c.chr) << c.name;
+  }
+  EXPECT_THROW(vc.press("NoSuchKey"), std::invalid_argument);
+}
+
+TEST_F(KeyboardServiceTest, StatusServiceReportsAWaitingKeyWithoutRemovingIt) {
+  vc.type("k");
+  platform::bios::Registers r;
+  r.ax = 0x0100;
+  platform::bios::interrupt(0x16, r);
+  EXPECT_FALSE(r.zero);
+  r.ax = 0x0000;
+  platform::bios::interrupt(0x16, r);
+  EXPECT_EQ(r.ax, 0x2500 | 'k');
+}
+
+class FileTest : public ConsoleTest {};
+
+TEST_F(FileTest, LineFeedIsStoredAsCarriageReturnAndLineFeed) {
+  con::File* f = con::fopen("a.txt", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(con::fwrite("x\ny", 3, 1, f), 1u);
+  EXPECT_EQ(con::fclose(f), 0);
+  EXPECT_EQ(vc.file_contents("a.txt"), "x\r\ny");
+}
+
+TEST_F(FileTest, ReplacesAnEarlierFileOnlyWhenClosedWhole) {
+  std::ofstream(vc.directory() / "a.txt") << "old contents";
+  con::File* f = con::fopen("a.txt", "w");
+  ASSERT_NE(f, nullptr);
+  con::fwrite("new", 3, 1, f);
+  EXPECT_EQ(vc.file_contents("a.txt"), "old contents");
+  EXPECT_EQ(con::fclose(f), 0);
+  EXPECT_EQ(vc.file_contents("a.txt"), "new");
+  EXPECT_EQ(vc.files().size(), 1u);
+}
+
+TEST_F(FileTest, RefusesNamesOutsideTheDirectory) {
+  for (const char* name : {"", "a/b.txt", "../x.txt", "/tmp/x.txt"})
+    EXPECT_EQ(con::fopen(name, "w"), nullptr) << name;
+  std::filesystem::create_directory(vc.directory() / "dir.txt");
+  EXPECT_EQ(con::fopen("dir.txt", "w"), nullptr);
+}
+
+TEST_F(FileTest, AFailedWriteOrCloseLeavesTheEarlierFileWholeAndNoTemporaryFile) {
+  for (FileStep step : {FileStep::write, FileStep::close}) {
+    std::ofstream(vc.directory() / "a.txt") << "old";
+    vc.fail_file_step(step);
+    con::File* f = con::fopen("a.txt", "w");
+    ASSERT_NE(f, nullptr);
+    con::fwrite("new", 3, 1, f);
+    EXPECT_NE(con::fclose(f), 0);
+    EXPECT_EQ(vc.file_contents("a.txt"), "old");
+    EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"});
+  }
+  vc.fail_file_step(FileStep::open);
+  EXPECT_EQ(con::fopen("b.txt", "w"), nullptr);
+}
+
+}  // namespace

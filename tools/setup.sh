@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and then runs the form or the tests.
+#   tools/setup.sh run    release build, then appgen in the current directory
+#   tools/setup.sh test   sanitizer build with warnings as errors, then every test
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+what=${1:-}
+
+run_packages=(g++ cmake make pkg-config libncurses-dev)
+test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev)
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+install_packages() {
+  local missing
+  missing=$(missing_packages "$@" | tr '\n' ' ')
+  [ -z "${missing// /}" ] && return 0
+  local line="apt-get install -y $missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive $line
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $line
+  else
+    echo "These packages are missing. Install them as root with:" >&2
+    echo "  $line" >&2
+    exit 1
+  fi
+}
+
+build() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" "$@"
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+case "$what" in
+  run)
+    install_packages "${run_packages[@]}"
+    log=$(mktemp)
+    if ! build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF >"$log" 2>&1; then
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
+    exec "$root/build/release/app/appgen"
+    ;;
+  test)
+    install_packages "${test_packages[@]}"
+    build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
+    ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: tools/setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
