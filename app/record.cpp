@@ -29,13 +29,12 @@ Member member(char (&text)[N]) {
 
 auto members() {
   return std::to_array<Member>({
-      member(info.AppDate),   member(info.BBSName),  member(info.Sysop),
-      member(info.CoSysop),   member(info.Address),  member(info.City),
-      member(info.State),     member(info.Zip),      member(info.PhoneNum),
-      member(info.FaxNum),    member(info.BBS1Num),  member(info.BBS2Num),
-      member(info.ModemSpeed), member(info.Hours),   member(info.BBSSoft),
-      member(info.MailSoft),  member(info.NetsEcho), member(info.FidoAdd),
-      member(info.RelayAdd),  member(info.InterAdd), member(info.HUB),
+      member(info.AppDate),    member(info.BBSName), member(info.Sysop),    member(info.CoSysop),
+      member(info.Address),    member(info.City),    member(info.State),    member(info.Zip),
+      member(info.PhoneNum),   member(info.FaxNum),  member(info.BBS1Num),  member(info.BBS2Num),
+      member(info.ModemSpeed), member(info.Hours),   member(info.BBSSoft),  member(info.MailSoft),
+      member(info.NetsEcho),   member(info.FidoAdd), member(info.RelayAdd), member(info.InterAdd),
+      member(info.HUB),
   });
 }
 

@@ -9,7 +9,9 @@ namespace bios = platform::bios;
 
 constexpr std::int16_t kLastRow = 24;
 
-std::uint8_t active_page() { return bios::peek_byte(0x40, 0x62); }
+std::uint8_t active_page() {
+  return bios::peek_byte(0x40, 0x62);
+}
 
 bios::Registers video_call(std::uint8_t function) {
   bios::Registers r;

@@ -40,9 +40,15 @@ void store(const bios::Registers& r, std::uint16_t callers_ds, intregs* out) {
   out->DL = bios::low(r.dx);
 }
 
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_white_space(int c) { return c == ' ' || (c >= 9 && c <= 12); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_white_space(int c) {
+  return c == ' ' || (c >= 9 && c <= 12);
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 key_hook* function_key_hook(int code) {
   static key_hook* const hooks[] = {&f1_exit, &f2_exit, &f3_exit, &f4_exit, &f5_exit,
@@ -61,8 +67,12 @@ bool passes_filter(int mode, int code) {
 }  // namespace
 
 void default_chr_exit() {}
-int default_fkey_exit(int*) { return 0; }
-int default_ext_exit(int* key) { return *key; }
+int default_fkey_exit(int*) {
+  return 0;
+}
+int default_ext_exit(int* key) {
+  return *key;
+}
 
 chr_hook chr_exit = default_chr_exit;
 key_hook f1_exit = default_fkey_exit, f2_exit = default_fkey_exit, f3_exit = default_fkey_exit,

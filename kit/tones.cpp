@@ -20,7 +20,9 @@ void spkrset(std::uint16_t divisor) {
   bios::port_out(0x61, static_cast<std::uint8_t>(bios::port_in(0x61) | kSpeakerBits));
 }
 
-std::uint16_t tick_count() { return bios::peek_word(0x40, 0x6C); }
+std::uint16_t tick_count() {
+  return bios::peek_word(0x40, 0x6C);
+}
 
 }  // namespace
 
@@ -38,7 +40,11 @@ void sound1(std::uint16_t freq, std::uint16_t ticks) {
   spkrset(0);
 }
 
-void beep() { sound1(500, 4); }
-void shrtbeep() { sound1(500, 2); }
+void beep() {
+  sound1(500, 4);
+}
+void shrtbeep() {
+  sound1(500, 2);
+}
 
 }  // namespace kit

@@ -92,7 +92,8 @@ std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) {
 
 std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) {
   if (segment == 0x40 && offset == 0x6C) return console().tick_count();
-  return word(peek_byte(segment, static_cast<std::uint16_t>(offset + 1)), peek_byte(segment, offset));
+  return word(peek_byte(segment, static_cast<std::uint16_t>(offset + 1)),
+              peek_byte(segment, offset));
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {

@@ -11,8 +11,12 @@ struct Registers {
   bool zero = false;
 };
 
-inline std::uint8_t high(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
-inline std::uint8_t low(std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); }
+inline std::uint8_t high(std::uint16_t w) {
+  return static_cast<std::uint8_t>(w >> 8);
+}
+inline std::uint8_t low(std::uint16_t w) {
+  return static_cast<std::uint8_t>(w & 0xFF);
+}
 inline std::uint16_t word(std::uint8_t hi, std::uint8_t lo) {
   return static_cast<std::uint16_t>(hi << 8 | lo);
 }

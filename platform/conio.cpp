@@ -43,9 +43,13 @@ void show(std::string_view text) {
 
 }  // namespace
 
-void clrscr() { console().screen().clear(); }
+void clrscr() {
+  console().screen().clear();
+}
 
-void gotoxy(int x, int y) { console().screen().set_cursor(y - 1, x - 1); }
+void gotoxy(int x, int y) {
+  console().screen().set_cursor(y - 1, x - 1);
+}
 
 void printf(const char* format, ...) {
   va_list args;

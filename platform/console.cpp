@@ -8,9 +8,19 @@ namespace {
 Console* current = nullptr;
 }
 
-void install(Console* c) { current = c; }
+void Console::log_speaker(std::uint32_t hz, std::uint64_t tick) {
+  if (tone_hz_ != 0) tones_.push_back({tone_hz_, static_cast<std::uint32_t>(tick - tone_start_)});
+  tone_hz_ = hz;
+  tone_start_ = tick;
+}
 
-bool console_installed() { return current != nullptr; }
+void install(Console* c) {
+  current = c;
+}
+
+bool console_installed() {
+  return current != nullptr;
+}
 
 Console& console() {
   if (current == nullptr) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/keystroke.h"
 #include "platform/screen.h"
@@ -19,6 +20,13 @@ inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
 inline constexpr std::uint32_t kTimerHz = 1193180;
 
 enum class FileStep { open, write, close };
+
+// A tone the speaker sounded: its frequency and how many timer ticks it lasted.
+struct Tone {
+  std::uint32_t hz = 0;
+  std::uint32_t ticks = 0;
+  bool operator==(const Tone&) const = default;
+};
 
 // State of timer channel 2 and the speaker gate behind ports 42h, 43h and 61h.
 struct SpeakerPorts {
@@ -63,11 +71,21 @@ class Console {
 
   SpeakerPorts& speaker_ports() { return ports_; }
 
+  // Every tone sounded so far, as the backend measured it.
+  const std::vector<Tone>& tones() const { return tones_; }
+
   // Scan code of an extended key whose first read (0) getch has already given.
   std::optional<std::uint8_t>& pending_scan() { return pending_scan_; }
 
+ protected:
+  // For backends, from their speaker(): a tone starts (hz > 0) or ends (hz == 0) at tick.
+  void log_speaker(std::uint32_t hz, std::uint64_t tick);
+
  private:
   Screen screen_;
+  std::vector<Tone> tones_;
+  std::uint32_t tone_hz_ = 0;
+  std::uint64_t tone_start_ = 0;
   SpeakerPorts ports_;
   std::optional<std::uint8_t> pending_scan_;
 };

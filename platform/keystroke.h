@@ -18,7 +18,9 @@ struct Keystroke {
 std::uint8_t scan_code_for_char(std::uint8_t ch);
 
 // The keystroke of a character typed as is: its US scan code and the character itself.
-inline Keystroke char_key(std::uint8_t ch) { return {scan_code_for_char(ch), ch}; }
+inline Keystroke char_key(std::uint8_t ch) {
+  return {scan_code_for_char(ch), ch};
+}
 
 // Keys by name: "Enter", "Tab", "Backspace", "Ctrl-Enter", "Esc", "Shift-Tab", "Home", "Up",
 // "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del", "Ctrl-Left", "Ctrl-Right",

@@ -9,7 +9,8 @@ namespace platform {
 
 VirtualConsole::VirtualConsole() {
   std::string pattern = (std::filesystem::temp_directory_path() / "appgen-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a test directory");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a test directory");
   dir_ = pattern;
 }
 
@@ -45,7 +46,9 @@ VirtualConsole& VirtualConsole::pause(int polls) {
   return *this;
 }
 
-std::size_t VirtualConsole::keys_left() const { return script_.size(); }
+std::size_t VirtualConsole::keys_left() const {
+  return script_.size();
+}
 
 void VirtualConsole::script_exhausted() const {
   throw ScriptExhausted("the program waits for a key, but the script holds no more keys");
@@ -80,11 +83,8 @@ void VirtualConsole::set_tick_count(std::uint16_t ticks) {
 }
 
 void VirtualConsole::speaker(std::uint32_t hz) {
-  std::uint64_t now = time_ / kReadsPerTick;
-  if (sounding_) tones_.push_back({tone_hz_, static_cast<std::uint32_t>(now - tone_start_tick_)});
   sounding_ = hz != 0;
-  tone_hz_ = hz;
-  tone_start_tick_ = now;
+  log_speaker(hz, time_ / kReadsPerTick);
 }
 
 std::string VirtualConsole::file_contents(const std::string& name, bool* exists) const {

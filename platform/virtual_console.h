@@ -20,12 +20,6 @@ struct ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct Tone {
-  std::uint32_t hz = 0;
-  std::uint32_t ticks = 0;
-  bool operator==(const Tone&) const = default;
-};
-
 class VirtualConsole : public Console {
  public:
   // Timer reads (and key polls) per tick of the virtual timer.
@@ -52,7 +46,6 @@ class VirtualConsole : public Console {
   Cell cell(int r, int c) const { return screen().cell(r, c); }
   int cursor_row() const { return screen().cursor_row(); }
   int cursor_col() const { return screen().cursor_col(); }
-  const std::vector<Tone>& tones() const { return tones_; }
   int bells() const { return bells_; }
   bool speaker_on() const { return sounding_; }
   const std::string& error_text() const { return error_text_; }
@@ -61,7 +54,10 @@ class VirtualConsole : public Console {
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  void fail_file_step(FileStep step) { failing_step_ = step; fail_files_ = true; }
+  void fail_file_step(FileStep step) {
+    failing_step_ = step;
+    fail_files_ = true;
+  }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -93,10 +89,7 @@ class VirtualConsole : public Console {
   int pending_pause_ = 0;
   std::uint64_t time_ = 0;
   std::uint16_t tick_base_ = 0;
-  std::vector<Tone> tones_;
   bool sounding_ = false;
-  std::uint32_t tone_hz_ = 0;
-  std::uint64_t tone_start_tick_ = 0;
   int bells_ = 0;
   int key_polls_ = 0;
   std::string error_text_;

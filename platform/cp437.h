@@ -1,0 +1,17 @@
+// Code page 437, the console's character set, and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// The glyph a PC screen shows for the byte: the control codes too (1 is ☺, 9 is ○, 27 is ←),
+// 0 as a blank.
+char32_t cp437_glyph(std::uint8_t byte);
+
+// The code page 437 byte of a character typed as Unicode, nothing when it has none. Printable
+// ASCII maps to itself; é gives 130, ü 129.
+std::optional<std::uint8_t> cp437_from_unicode(char32_t ch);
+
+}  // namespace platform
