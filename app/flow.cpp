@@ -1,5 +1,7 @@
 #include "app/flow.h"
 
+#include "app/entry_screens.h"
+#include "app/hub_screen.h"
 #include "app/keywait.h"
 #include "app/record.h"
 #include "platform/conio.h"
@@ -131,6 +133,9 @@ void screen5() {
 int run_form() {
   screen1();
   while (loop == 0) {
+    screen2();
+    screen3();
+    screen4();
     screen5();
   }
   return exit_status;

@@ -24,19 +24,24 @@ std::uint16_t tick_count() {
   return bios::peek_word(0x40, 0x6C);
 }
 
+// Waits until the tick count has moved on ticks times from t.
+void wait_ticks(std::uint16_t t, std::uint16_t ticks) {
+  for (std::uint16_t i = 0; i < ticks; ++i) {
+    while (tick_count() == t) {
+    }
+    t = static_cast<std::uint16_t>(t + 1);
+  }
+}
+
 }  // namespace
 
 void sound1(std::uint16_t freq, std::uint16_t ticks) {
-  std::uint32_t divisor = freq == 0 ? 0 : kTimerHz / freq;
+  // The count is read before the tone starts: a tick falling between switching on and reading
+  // would otherwise make the tone one tick longer.
+  const std::uint16_t start = tick_count();
+  const std::uint32_t divisor = freq == 0 ? 0 : kTimerHz / freq;
   if (divisor != 0 && divisor <= 0xFFFF) spkrset(static_cast<std::uint16_t>(divisor));
-  if (ticks != 0) {
-    std::uint16_t t = tick_count();
-    for (std::uint16_t i = 0; i < ticks; ++i) {
-      while (tick_count() == t) {
-      }
-      t = static_cast<std::uint16_t>(t + 1);
-    }
-  }
+  wait_ticks(start, ticks);
   spkrset(0);
 }
 

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/key_table.h"
 #include "platform/keystroke.h"
 
 namespace platform {
@@ -35,7 +39,40 @@ class KeyDecoder {
   bool pending() const;
 
  private:
-  // (filled in by the implementation)
+  // Where in a key the bytes held back so far have got to.
+  enum class Phase : std::uint8_t {
+    kNone,              // nothing held
+    kEsc,               // ESC
+    kCsi,               // ESC [ and parameter bytes
+    kCsiIntermediate,   // ... then intermediate bytes
+    kLinuxFunctionKey,  // ESC [ [, which takes one letter more
+    kSs3,               // ESC O and parameter bytes
+    kUtf8,              // the first bytes of a UTF-8 character
+  };
+  enum class Step : std::uint8_t { kMore, kComplete, kMalformed };
+
+  static Step scan(Phase& phase, std::string_view held, std::uint8_t byte);
+  static bool is_one_sequence(std::string_view bytes);
+
+  void take(std::uint8_t byte, std::vector<Keystroke>& out);
+  void start(std::uint8_t byte, std::vector<Keystroke>& out);
+  void take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
+  void take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
+  void hold(std::uint8_t byte);
+  void clear();
+
+  std::optional<Keystroke> resolve(std::string_view sequence) const;
+  std::optional<Keystroke> resolve_csi(std::string_view sequence) const;
+  std::optional<Keystroke> resolve_ss3(std::string_view sequence) const;
+  std::optional<Keystroke> resolve_modified(std::string_view base, key_table::Modifiers mods) const;
+  std::optional<key_table::Binding> lookup(std::string_view sequence) const;
+
+  std::map<std::string, key_table::Binding, std::less<>> terminal_keys_;
+  Phase phase_ = Phase::kNone;
+  std::string held_;
+  bool held_overflow_ = false;
+  int utf8_missing_ = 0;
+  Millis last_byte_{0};
 };
 
 // The key strings of terminfo entry term (nullptr: $TERM), without disturbing a terminal that

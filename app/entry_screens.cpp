@@ -1,0 +1,90 @@
+#include "app/entry_screens.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+#include "app/flow.h"
+#include "app/keywait.h"
+#include "app/record.h"
+#include "kit/getcstr.h"
+#include "platform/conio.h"
+
+namespace app {
+namespace {
+
+constexpr int kFirstFieldRow = 7;
+constexpr int kContactColumn = 16;
+constexpr int kSystemColumn = 23;
+
+struct EntryField {
+  const char* label;
+  char* member;
+  int maxlen;
+};
+
+// A member holds its longest entry, the comma appended later and the terminator.
+template <std::size_t Width>
+EntryField entry(const char* label, char (&member)[Width]) {
+  return {label, member, static_cast<int>(Width) - 2};
+}
+
+// Enter alone ends a field, refusals sound the short tone, Backspace erases, and a full field
+// waits for Enter.
+void read_answer(const EntryField& field) {
+  kit::getcstr(field.maxlen, kit::kExitEnter, 0, 1, 0, field.member, 1);
+}
+
+// The labels first, one per row from the first field row on, then the fields top to bottom.
+void run_entry_screen(std::initializer_list<EntryField> fields, int entry_column) {
+  for (const EntryField& field : fields) con::printf("%s", field.label);
+  int row = kFirstFieldRow;
+  for (const EntryField& field : fields) {
+    con::gotoxy(entry_column, row++);
+    read_answer(field);
+  }
+  con::printf("\n\n\npress any key...");
+  wait_for_key();
+}
+
+}  // namespace
+
+void screen2() {
+  con::clrscr();
+  clearstruct();
+  heading();
+  run_entry_screen(
+      {
+          entry("\n\n     BBS Name: ", info.BBSName),
+          entry("\n   Sysop Name: ", info.Sysop),
+          entry("\nCo-Sysop Name: ", info.CoSysop),
+          entry("\n  BBS Address: ", info.Address),
+          entry("\n         City: ", info.City),
+          entry("\n        State: ", info.State),
+          entry("\n      Zipcode: ", info.Zip),
+      },
+      kContactColumn);
+}
+
+void screen3() {
+  con::clrscr();
+  heading();
+  run_entry_screen(
+      {
+          entry("\n\n  Voice Phone Number: ", info.PhoneNum),
+          entry("\n          Fax Number: ", info.FaxNum),
+          entry("\n     Main BBS Number: ", info.BBS1Num),
+          entry("\n   Second BBS Number: ", info.BBS2Num),
+          entry("\n         Modem Speed:                    (i.e. 1200/2400/9600)",
+                info.ModemSpeed),
+          entry("\n           BBS Hours: ", info.Hours),
+          entry("\n        BBS Software: ", info.BBSSoft),
+          entry("\n         Mail Tosser: ", info.MailSoft),
+          entry("\nOther NET's you ECHO: ", info.NetsEcho),
+          entry("\n        FIDO Address: ", info.FidoAdd),
+          entry("\n     PCRelay Address: ", info.RelayAdd),
+          entry("\n    Internet Address: ", info.InterAdd),
+      },
+      kSystemColumn);
+}
+
+}  // namespace app

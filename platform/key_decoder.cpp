@@ -1,0 +1,360 @@
+#include "platform/key_decoder.h"
+
+#include <cctype>
+
+namespace platform {
+namespace {
+
+using key_table::kAlt;
+using key_table::kCtrl;
+using key_table::kShift;
+using key_table::Modifiers;
+
+constexpr std::uint8_t kEscByte = 0x1B;
+
+// A sequence longer than this is no key; the rest of it is still read, so that it is dropped
+// whole.
+constexpr std::size_t kMaxHeld = 32;
+// Larger parameters are no key either, and would overflow.
+constexpr int kMaxParameter = 0x10FFFF;
+
+bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
+  return byte >= low && byte <= high;
+}
+
+bool is_number(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+using Fields = std::vector<std::optional<int>>;
+
+// The numbers of a parameter string such as "1;5" (an empty field is absent, sub-parameters
+// after ':' are ignored); nothing when it holds anything else.
+std::optional<Fields> parameter_fields(std::string_view params) {
+  Fields fields;
+  if (params.empty()) return fields;
+  for (std::size_t start = 0;;) {
+    std::size_t end = params.find(';', start);
+    std::string_view field =
+        params.substr(start, end == std::string_view::npos ? end : end - start);
+    field = field.substr(0, field.find(':'));
+    if (field.empty()) {
+      fields.push_back(std::nullopt);
+    } else {
+      if (!is_number(field) || field.size() > 7) return std::nullopt;
+      int value = std::stoi(std::string(field));
+      if (value > kMaxParameter) return std::nullopt;
+      fields.push_back(value);
+    }
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+std::optional<int> field(const Fields& fields, std::size_t i) {
+  return i < fields.size() ? fields[i] : std::nullopt;
+}
+
+// xterm's modifier parameter: 1 plus a bit each for Shift (1), Alt (2), Ctrl (4) and Meta (8,
+// taken as Alt).
+Modifiers xterm_modifiers(std::optional<int> parameter) {
+  if (!parameter || *parameter < 1) return 0;
+  int bits = *parameter - 1;
+  Modifiers mods = 0;
+  if (bits & 1) mods |= kShift;
+  if (bits & (2 | 8)) mods |= kAlt;
+  if (bits & 4) mods |= kCtrl;
+  return mods;
+}
+
+// rxvt ends its editing and function key sequences with $ for Shift, ^ for Ctrl, @ for both.
+Modifiers rxvt_modifiers(char final_byte) {
+  switch (final_byte) {
+    case '$':
+      return kShift;
+    case '^':
+      return kCtrl;
+    case '@':
+      return kCtrl | kShift;
+    default:
+      return 0;
+  }
+}
+
+int utf8_continuations(std::uint8_t lead) {
+  if (in_range(lead, 0xC2, 0xDF)) return 1;
+  if (in_range(lead, 0xE0, 0xEF)) return 2;
+  if (in_range(lead, 0xF0, 0xF4)) return 3;
+  return 0;
+}
+
+// Whether byte goes on with the character begun in held. The limits on the second byte keep out
+// overlong forms, surrogates and code points beyond U+10FFFF.
+bool continues_utf8(std::string_view held, std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) return false;
+  if (held.size() != 1) return true;
+  switch (static_cast<std::uint8_t>(held[0])) {
+    case 0xE0:
+      return byte >= 0xA0;
+    case 0xED:
+      return byte <= 0x9F;
+    case 0xF0:
+      return byte >= 0x90;
+    case 0xF4:
+      return byte <= 0x8F;
+    default:
+      return true;
+  }
+}
+
+char32_t decode_utf8(std::string_view bytes) {
+  static constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t codepoint = static_cast<std::uint8_t>(bytes[0]) & kLeadMask[bytes.size()];
+  for (char c : bytes.substr(1)) codepoint = codepoint << 6 | (static_cast<std::uint8_t>(c) & 0x3F);
+  return codepoint;
+}
+
+void emit(std::optional<Keystroke> key, std::vector<Keystroke>& out) {
+  if (key) out.push_back(*key);
+}
+
+void emit_esc(std::vector<Keystroke>& out) {
+  emit(key_table::byte_keystroke(kEscByte, 0), out);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys) {
+  auto layout = key_table::FunctionKeyLayout::kVt220;
+  for (const auto& key : terminal_keys)
+    if (key.capability == "kf13") layout = key_table::function_key_layout(key.sequence);
+  for (const auto& key : terminal_keys) {
+    if (!is_one_sequence(key.sequence)) continue;
+    if (auto binding = key_table::capability_binding(key.capability, layout))
+      terminal_keys_.emplace(key.sequence, *binding);
+  }
+}
+
+void KeyDecoder::feed(std::string_view bytes, Millis now, std::vector<Keystroke>& out) {
+  idle(now, out);
+  if (bytes.empty()) return;
+  for (char c : bytes) take(static_cast<std::uint8_t>(c), out);
+  last_byte_ = now;
+}
+
+void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
+  if (phase_ == Phase::kNone || now - last_byte_ < kEscTimeout) return;
+  if (phase_ == Phase::kEsc) {
+    emit_esc(out);
+  } else if (held_.size() == 2 && (phase_ == Phase::kCsi || phase_ == Phase::kSs3)) {
+    // ESC [ or ESC O and nothing after it: Alt with that key after all.
+    emit(key_table::byte_keystroke(static_cast<std::uint8_t>(held_[1]), kAlt), out);
+  }
+  clear();
+}
+
+bool KeyDecoder::pending() const {
+  return phase_ != Phase::kNone;
+}
+
+void KeyDecoder::take(std::uint8_t byte, std::vector<Keystroke>& out) {
+  switch (phase_) {
+    case Phase::kNone:
+      start(byte, out);
+      break;
+    case Phase::kUtf8:
+      take_in_utf8(byte, out);
+      break;
+    default:
+      take_in_sequence(byte, out);
+      break;
+  }
+}
+
+void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (byte == kEscByte) {
+    phase_ = Phase::kEsc;
+    hold(byte);
+  } else if (byte < 0x80) {
+    auto terminal_key = lookup(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    emit(terminal_key ? key_table::keystroke(*terminal_key) : key_table::byte_keystroke(byte, 0),
+         out);
+  } else if (int continuations = utf8_continuations(byte)) {
+    phase_ = Phase::kUtf8;
+    utf8_missing_ = continuations;
+    hold(byte);
+  }
+  // Any other byte cannot begin a character and is dropped.
+}
+
+void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (!continues_utf8(held_, byte)) {
+    clear();
+    start(byte, out);
+    return;
+  }
+  hold(byte);
+  if (--utf8_missing_ > 0) return;
+  char32_t codepoint = decode_utf8(held_);
+  clear();
+  emit(key_table::codepoint_keystroke(codepoint, 0), out);
+}
+
+void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (byte == kEscByte) {
+    // No sequence holds an ESC: ESC ESC is Esc, and an ESC that cuts a sequence short begins
+    // the next one.
+    if (phase_ == Phase::kEsc) emit_esc(out);
+    clear();
+    phase_ = Phase::kEsc;
+    hold(byte);
+    return;
+  }
+  Step step = scan(phase_, held_, byte);
+  if (step == Step::kMalformed) {
+    clear();
+    return;
+  }
+  hold(byte);
+  if (step == Step::kMore) return;
+  std::string sequence = std::move(held_);
+  bool whole = !held_overflow_;
+  clear();
+  if (whole) emit(resolve(sequence), out);
+}
+
+void KeyDecoder::hold(std::uint8_t byte) {
+  if (held_.size() < kMaxHeld)
+    held_.push_back(static_cast<char>(byte));
+  else
+    held_overflow_ = true;
+}
+
+void KeyDecoder::clear() {
+  phase_ = Phase::kNone;
+  held_.clear();
+  held_overflow_ = false;
+  utf8_missing_ = 0;
+}
+
+// ECMA-48: CSI, parameter bytes 0x30..0x3F, intermediate bytes 0x20..0x2F, one final byte
+// 0x40..0x7E; SS3 and one final byte (xterm once put a modifier digit before it). Two
+// exceptions: the Linux console's ESC [ [ letter, and rxvt's ESC [ number $.
+KeyDecoder::Step KeyDecoder::scan(Phase& phase, std::string_view held, std::uint8_t byte) {
+  const bool parameter = in_range(byte, 0x30, 0x3F);
+  const bool intermediate = in_range(byte, 0x20, 0x2F);
+  const bool final_byte = in_range(byte, 0x40, 0x7E);
+  switch (phase) {
+    case Phase::kEsc:
+      if (byte == '[') phase = Phase::kCsi;
+      if (byte == 'O') phase = Phase::kSs3;
+      return phase == Phase::kEsc ? Step::kComplete : Step::kMore;
+    case Phase::kCsi:
+      if (byte == '[' && held.size() == 2) {
+        phase = Phase::kLinuxFunctionKey;
+        return Step::kMore;
+      }
+      if (parameter) return Step::kMore;
+      if (byte == '$' && is_number(held.substr(2))) return Step::kComplete;
+      if (intermediate) {
+        phase = Phase::kCsiIntermediate;
+        return Step::kMore;
+      }
+      return final_byte ? Step::kComplete : Step::kMalformed;
+    case Phase::kCsiIntermediate:
+      if (intermediate) return Step::kMore;
+      return final_byte ? Step::kComplete : Step::kMalformed;
+    case Phase::kLinuxFunctionKey:
+      return final_byte ? Step::kComplete : Step::kMalformed;
+    case Phase::kSs3:
+      if (parameter) return Step::kMore;
+      return final_byte ? Step::kComplete : Step::kMalformed;
+    default:
+      return Step::kMalformed;
+  }
+}
+
+// A terminal's key string is used only when it is one key as the decoder reads: a control byte,
+// or ESC and the rest of one sequence.
+bool KeyDecoder::is_one_sequence(std::string_view bytes) {
+  if (bytes.size() == 1) {
+    auto byte = static_cast<std::uint8_t>(bytes[0]);
+    return (byte < 0x20 && byte != kEscByte) || byte == 0x7F;
+  }
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kEscByte) return false;
+  Phase phase = Phase::kEsc;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte == kEscByte) return false;
+    Step step = scan(phase, bytes.substr(0, i), byte);
+    if (step == Step::kMalformed) return false;
+    if (step == Step::kComplete) return i + 1 == bytes.size();
+  }
+  return false;
+}
+
+std::optional<key_table::Binding> KeyDecoder::lookup(std::string_view sequence) const {
+  auto it = terminal_keys_.find(sequence);
+  if (it != terminal_keys_.end()) return it->second;
+  return key_table::sequence_binding(sequence);
+}
+
+std::optional<Keystroke> KeyDecoder::resolve(std::string_view sequence) const {
+  if (auto binding = lookup(sequence)) return key_table::keystroke(*binding);
+  if (sequence.size() == 2)
+    return key_table::byte_keystroke(static_cast<std::uint8_t>(sequence[1]), kAlt);
+  return sequence[1] == '[' ? resolve_csi(sequence) : resolve_ss3(sequence);
+}
+
+std::optional<Keystroke> KeyDecoder::resolve_csi(std::string_view sequence) const {
+  const char final_byte = sequence.back();
+  auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
+  if (!fields) return std::nullopt;
+  const auto number = field(*fields, 0);
+  const Modifiers mods = xterm_modifiers(field(*fields, 1));
+  switch (final_byte) {
+    case '~':
+    case '$':
+    case '^':
+    case '@':
+      // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
+      if (final_byte == '~' && fields->size() == 3 && number == 27 && field(*fields, 2))
+        return key_table::codepoint_keystroke(static_cast<char32_t>(*field(*fields, 2)), mods);
+      if (!number || fields->size() > 2) return std::nullopt;
+      return resolve_modified("\033[" + std::to_string(*number) + "~",
+                              mods | rxvt_modifiers(final_byte));
+    case 'u':
+      // CSI character ; modifiers u
+      if (!number) return std::nullopt;
+      return key_table::codepoint_keystroke(static_cast<char32_t>(*number), mods);
+    default: {
+      // CSI 1 ; modifiers letter. Some letters are known only in their SS3 form (F1..F4).
+      if (fields->size() > 2 || (number && *number != 1)) return std::nullopt;
+      std::string csi_form = std::string("\033[") + final_byte;
+      return resolve_modified(lookup(csi_form) ? csi_form : std::string("\033O") + final_byte,
+                              mods);
+    }
+  }
+}
+
+std::optional<Keystroke> KeyDecoder::resolve_ss3(std::string_view sequence) const {
+  auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
+  if (!fields || fields->empty() || fields->size() > 2) return std::nullopt;
+  std::optional<int> modifier = field(*fields, 0);
+  if (fields->size() == 2) {
+    if (modifier && *modifier != 1) return std::nullopt;
+    modifier = field(*fields, 1);
+  }
+  return resolve_modified(std::string("\033O") + sequence.back(), xterm_modifiers(modifier));
+}
+
+std::optional<Keystroke> KeyDecoder::resolve_modified(std::string_view base, Modifiers mods) const {
+  auto binding = lookup(base);
+  if (!binding) return std::nullopt;
+  return key_table::keystroke({binding->key, static_cast<Modifiers>(binding->mods | mods)});
+}
+
+}  // namespace platform

@@ -1,0 +1,372 @@
+#include "platform/key_table.h"
+
+#include <cctype>
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace platform::key_table {
+namespace {
+
+using Cell = std::optional<Keystroke>;
+
+constexpr Cell pc(std::uint8_t scan, std::uint8_t chr = 0) {
+  return Keystroke{scan, chr};
+}
+constexpr Cell kNone = std::nullopt;
+
+// The keystroke each key gives alone and with Shift, Ctrl or Alt, as the BIOS reports it
+// (enhanced-keyboard codes for the grey keys). When several modifiers are held, Alt counts
+// before Ctrl and Ctrl before Shift, as in the BIOS's own tables.
+struct KeyRow {
+  Key key;
+  Cell plain, shift, ctrl, alt;
+};
+
+constexpr KeyRow kKeys[] = {
+    {Key::kUp, pc(72), pc(72), pc(141), pc(152)},
+    {Key::kDown, pc(80), pc(80), pc(145), pc(160)},
+    {Key::kLeft, pc(75), pc(75), pc(115), pc(155)},
+    {Key::kRight, pc(77), pc(77), pc(116), pc(157)},
+    {Key::kHome, pc(71), pc(71), pc(119), pc(151)},
+    {Key::kEnd, pc(79), pc(79), pc(117), pc(159)},
+    {Key::kPgUp, pc(73), pc(73), pc(132), pc(153)},
+    {Key::kPgDn, pc(81), pc(81), pc(118), pc(161)},
+    {Key::kIns, pc(82), pc(82), pc(146), pc(162)},
+    {Key::kDel, pc(83), pc(83), pc(147), pc(163)},
+    {Key::kF1, pc(59), pc(84), pc(94), pc(104)},
+    {Key::kF2, pc(60), pc(85), pc(95), pc(105)},
+    {Key::kF3, pc(61), pc(86), pc(96), pc(106)},
+    {Key::kF4, pc(62), pc(87), pc(97), pc(107)},
+    {Key::kF5, pc(63), pc(88), pc(98), pc(108)},
+    {Key::kF6, pc(64), pc(89), pc(99), pc(109)},
+    {Key::kF7, pc(65), pc(90), pc(100), pc(110)},
+    {Key::kF8, pc(66), pc(91), pc(101), pc(111)},
+    {Key::kF9, pc(67), pc(92), pc(102), pc(112)},
+    {Key::kF10, pc(68), pc(93), pc(103), pc(113)},
+    {Key::kF11, pc(133), pc(135), pc(137), pc(139)},
+    {Key::kF12, pc(134), pc(136), pc(138), pc(140)},
+    {Key::kTab, pc(15, '\t'), pc(15), pc(148), pc(165)},
+    {Key::kEnter, pc(28, '\r'), pc(28, '\r'), pc(28, '\n'), pc(28)},
+    {Key::kBackspace, pc(14, '\b'), pc(14, '\b'), pc(14, 0x7F), pc(14)},
+    {Key::kEsc, pc(1, 27), pc(1, 27), pc(1, 27), pc(1)},
+    // The keypad with Num Lock on: the digit, with the keypad key's own scan code.
+    {Key::kPad0, pc(82, '0'), pc(82, '0'), kNone, kNone},
+    {Key::kPad1, pc(79, '1'), pc(79, '1'), kNone, kNone},
+    {Key::kPad2, pc(80, '2'), pc(80, '2'), kNone, kNone},
+    {Key::kPad3, pc(81, '3'), pc(81, '3'), kNone, kNone},
+    {Key::kPad4, pc(75, '4'), pc(75, '4'), kNone, kNone},
+    {Key::kPad5, pc(76, '5'), pc(76, '5'), kNone, kNone},
+    {Key::kPad6, pc(77, '6'), pc(77, '6'), kNone, kNone},
+    {Key::kPad7, pc(71, '7'), pc(71, '7'), kNone, kNone},
+    {Key::kPad8, pc(72, '8'), pc(72, '8'), kNone, kNone},
+    {Key::kPad9, pc(73, '9'), pc(73, '9'), kNone, kNone},
+    {Key::kPadDot, pc(83, '.'), pc(83, '.'), kNone, kNone},
+    {Key::kPadStar, pc(55, '*'), pc(55, '*'), kNone, kNone},
+    {Key::kPadMinus, pc(74, '-'), pc(74, '-'), kNone, kNone},
+    {Key::kPadPlus, pc(78, '+'), pc(78, '+'), kNone, kNone},
+    {Key::kPadSlash, pc(53, '/'), pc(53, '/'), kNone, kNone},
+};
+
+struct SequenceRow {
+  std::string_view sequence;
+  Binding binding;
+};
+
+// Sequences that terminals send, whatever their terminfo entry says. The decoder also takes
+// xterm's modifier parameter off a sequence (CSI 1;5D is CSI D with Ctrl) and looks the rest up
+// here.
+constexpr SequenceRow kSequences[] = {
+    // Cursor keys, normal and application mode.
+    {"\033[A", {Key::kUp}},
+    {"\033OA", {Key::kUp}},
+    {"\033[B", {Key::kDown}},
+    {"\033OB", {Key::kDown}},
+    {"\033[C", {Key::kRight}},
+    {"\033OC", {Key::kRight}},
+    {"\033[D", {Key::kLeft}},
+    {"\033OD", {Key::kLeft}},
+    // Editing keys: VT220 numbers, rxvt's Home and End, xterm's letters.
+    {"\033[1~", {Key::kHome}},
+    {"\033[7~", {Key::kHome}},
+    {"\033[H", {Key::kHome}},
+    {"\033OH", {Key::kHome}},
+    {"\033[4~", {Key::kEnd}},
+    {"\033[8~", {Key::kEnd}},
+    {"\033[F", {Key::kEnd}},
+    {"\033OF", {Key::kEnd}},
+    {"\033[2~", {Key::kIns}},
+    {"\033[3~", {Key::kDel}},
+    {"\033[5~", {Key::kPgUp}},
+    {"\033[6~", {Key::kPgDn}},
+    // F1..F5: xterm's SS3 letters, VT220 numbers, the Linux console's CSI [ letters.
+    {"\033OP", {Key::kF1}},
+    {"\033OQ", {Key::kF2}},
+    {"\033OR", {Key::kF3}},
+    {"\033OS", {Key::kF4}},
+    {"\033[11~", {Key::kF1}},
+    {"\033[12~", {Key::kF2}},
+    {"\033[13~", {Key::kF3}},
+    {"\033[14~", {Key::kF4}},
+    {"\033[15~", {Key::kF5}},
+    {"\033[[A", {Key::kF1}},
+    {"\033[[B", {Key::kF2}},
+    {"\033[[C", {Key::kF3}},
+    {"\033[[D", {Key::kF4}},
+    {"\033[[E", {Key::kF5}},
+    {"\033[17~", {Key::kF6}},
+    {"\033[18~", {Key::kF7}},
+    {"\033[19~", {Key::kF8}},
+    {"\033[20~", {Key::kF9}},
+    {"\033[21~", {Key::kF10}},
+    {"\033[23~", {Key::kF11}},
+    {"\033[24~", {Key::kF12}},
+    // VT220's F13..F20, which the Linux console and rxvt send for Shift-F3..Shift-F10 (their
+    // Shift-F1 and Shift-F2 are F11 and F12, and read as those).
+    {"\033[25~", {Key::kF3, kShift}},
+    {"\033[26~", {Key::kF4, kShift}},
+    {"\033[28~", {Key::kF5, kShift}},
+    {"\033[29~", {Key::kF6, kShift}},
+    {"\033[31~", {Key::kF7, kShift}},
+    {"\033[32~", {Key::kF8, kShift}},
+    {"\033[33~", {Key::kF9, kShift}},
+    {"\033[34~", {Key::kF10, kShift}},
+    // Shift-Tab: back tab, and the Linux console's Meta-Tab.
+    {"\033[Z", {Key::kTab, kShift}},
+    {"\033\t", {Key::kTab, kShift}},
+    // rxvt's cursor keys with Shift and with Ctrl.
+    {"\033[a", {Key::kUp, kShift}},
+    {"\033[b", {Key::kDown, kShift}},
+    {"\033[c", {Key::kRight, kShift}},
+    {"\033[d", {Key::kLeft, kShift}},
+    {"\033Oa", {Key::kUp, kCtrl}},
+    {"\033Ob", {Key::kDown, kCtrl}},
+    {"\033Oc", {Key::kRight, kCtrl}},
+    {"\033Od", {Key::kLeft, kCtrl}},
+    // The keypad in application mode.
+    {"\033OM", {Key::kEnter}},
+    {"\033Oj", {Key::kPadStar}},
+    {"\033Ok", {Key::kPadPlus}},
+    {"\033Om", {Key::kPadMinus}},
+    {"\033On", {Key::kPadDot}},
+    {"\033Oo", {Key::kPadSlash}},
+    {"\033Op", {Key::kPad0}},
+    {"\033Oq", {Key::kPad1}},
+    {"\033Or", {Key::kPad2}},
+    {"\033Os", {Key::kPad3}},
+    {"\033Ot", {Key::kPad4}},
+    {"\033Ou", {Key::kPad5}},
+    {"\033Ov", {Key::kPad6}},
+    {"\033Ow", {Key::kPad7}},
+    {"\033Ox", {Key::kPad8}},
+    {"\033Oy", {Key::kPad9}},
+};
+
+struct ByteRow {
+  std::uint8_t byte;
+  Binding binding;
+};
+
+// Bytes that are keys of the table by themselves. The terminal is kept from translating CR, so
+// LF is Ctrl-J, which a PC reports as Ctrl-Enter.
+constexpr ByteRow kByteKeys[] = {
+    {'\r', {Key::kEnter}},     {'\n', {Key::kEnter, kCtrl}}, {'\t', {Key::kTab}},
+    {'\b', {Key::kBackspace}}, {0x7F, {Key::kBackspace}},    {0x1B, {Key::kEsc}},
+};
+
+struct ByteKeystroke {
+  std::uint8_t byte;
+  Keystroke keystroke;
+};
+
+// Control bytes that are not Ctrl with a letter: NUL is Ctrl-2 (and Ctrl-@, Ctrl-Space).
+constexpr ByteKeystroke kControlPunctuation[] = {
+    {0x00, {3, 0}}, {0x1C, {43, 0x1C}}, {0x1D, {27, 0x1D}}, {0x1E, {7, 0x1E}}, {0x1F, {12, 0x1F}},
+};
+
+// Alt with a character other than a letter or digit; a PC gives nothing for the rest.
+constexpr ByteKeystroke kAltPunctuation[] = {
+    {'-', {130, 0}},
+    {'=', {131, 0}},
+    {' ', {57, ' '}},
+};
+
+struct CapabilityRow {
+  std::string_view capability;
+  Binding binding;
+};
+
+// Terminfo's key capabilities other than the function keys. kfnd and kslt are the Find and
+// Select keys, which sit where Home and End are on a PC keypad.
+constexpr CapabilityRow kCapabilities[] = {
+    {"kcuu1", {Key::kUp}},          {"kcud1", {Key::kDown}},        {"kcub1", {Key::kLeft}},
+    {"kcuf1", {Key::kRight}},       {"khome", {Key::kHome}},        {"kfnd", {Key::kHome}},
+    {"kend", {Key::kEnd}},          {"kslt", {Key::kEnd}},          {"kpp", {Key::kPgUp}},
+    {"knp", {Key::kPgDn}},          {"kich1", {Key::kIns}},         {"kdch1", {Key::kDel}},
+    {"kbs", {Key::kBackspace}},     {"kcbt", {Key::kTab, kShift}},  {"kUP5", {Key::kUp, kCtrl}},
+    {"kDN5", {Key::kDown, kCtrl}},  {"kLFT5", {Key::kLeft, kCtrl}}, {"kRIT5", {Key::kRight, kCtrl}},
+    {"kHOM5", {Key::kHome, kCtrl}}, {"kEND5", {Key::kEnd, kCtrl}},  {"kPRV5", {Key::kPgUp, kCtrl}},
+    {"kNXT5", {Key::kPgDn, kCtrl}}, {"kIC5", {Key::kIns, kCtrl}},   {"kDC5", {Key::kDel, kCtrl}},
+};
+
+// Terminfo names function keys kf1 to kf63.
+constexpr int kLastFunctionCapability = 63;
+
+// xterm's groups of twelve function key capabilities: kf13..kf24 with Shift, kf25..kf36 with
+// Ctrl, and so on.
+constexpr Modifiers kXtermFunctionGroups[] = {0,    kShift,       kCtrl, kCtrl | kShift,
+                                              kAlt, kAlt | kShift};
+
+Key function_key(int number) {
+  return static_cast<Key>(static_cast<int>(Key::kF1) + number - 1);
+}
+
+std::optional<int> function_capability_number(std::string_view capability) {
+  if (capability.size() < 3 || capability.size() > 4 || capability.substr(0, 2) != "kf")
+    return std::nullopt;
+  int number = 0;
+  for (char c : capability.substr(2)) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > kLastFunctionCapability) return std::nullopt;
+  return number;
+}
+
+std::optional<Binding> function_capability_binding(int number, FunctionKeyLayout layout) {
+  if (number <= 12) return Binding{function_key(number)};
+  if (layout == FunctionKeyLayout::kVt220) {
+    if (number > 20) return std::nullopt;
+    return Binding{function_key(number - 10), kShift};
+  }
+  return Binding{function_key((number - 1) % 12 + 1), kXtermFunctionGroups[(number - 1) / 12]};
+}
+
+constexpr bool rows_in_key_order() {
+  for (std::size_t i = 0; i < std::size(kKeys); ++i)
+    if (static_cast<std::size_t>(kKeys[i].key) != i) return false;
+  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadSlash) + 1;
+}
+static_assert(rows_in_key_order(), "one row per key, in the order of Key");
+
+const KeyRow& row_of(Key key) {
+  return kKeys[static_cast<std::size_t>(key)];
+}
+
+template <typename Rows>
+auto find_byte(const Rows& rows, std::uint8_t byte) -> decltype(&rows[0]) {
+  for (const auto& row : rows)
+    if (row.byte == byte) return &row;
+  return nullptr;
+}
+
+std::optional<Keystroke> alt_keystroke(std::uint8_t byte) {
+  if (auto row = find_byte(kByteKeys, byte))
+    return keystroke({row->binding.key, static_cast<Modifiers>(row->binding.mods | kAlt)});
+  if (byte < 0x80 && std::isalnum(byte)) return alt_key(static_cast<char>(byte));
+  if (auto row = find_byte(kAltPunctuation, byte)) return row->keystroke;
+  return std::nullopt;
+}
+
+// The control byte that Ctrl with a printable character types, as xterm sends it.
+std::optional<std::uint8_t> control_byte(char c) {
+  switch (c) {
+    case '@':
+    case ' ':
+    case '2':
+      return 0x00;
+    case '\\':
+      return 0x1C;
+    case ']':
+      return 0x1D;
+    case '^':
+    case '6':
+      return 0x1E;
+    case '_':
+    case '-':
+    case '/':
+      return 0x1F;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<Keystroke> keystroke(Binding binding) {
+  const KeyRow& row = row_of(binding.key);
+  if (binding.mods & kAlt) return row.alt;
+  if (binding.mods & kCtrl) return row.ctrl;
+  if (binding.mods & kShift) return row.shift;
+  return row.plain;
+}
+
+std::optional<Binding> sequence_binding(std::string_view sequence) {
+  static const std::map<std::string_view, Binding> by_sequence = [] {
+    std::map<std::string_view, Binding> map;
+    for (const auto& row : kSequences) map.emplace(row.sequence, row.binding);
+    return map;
+  }();
+  auto it = by_sequence.find(sequence);
+  if (it == by_sequence.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Keystroke> byte_keystroke(std::uint8_t byte, Modifiers mods) {
+  if (mods & kAlt) return alt_keystroke(byte);
+  if (auto row = find_byte(kByteKeys, byte)) return keystroke(row->binding);
+  if (auto row = find_byte(kControlPunctuation, byte)) return row->keystroke;
+  if (byte < 0x7F) return char_key(byte);
+  return std::nullopt;
+}
+
+std::optional<Keystroke> codepoint_keystroke(char32_t codepoint, Modifiers mods) {
+  if (codepoint < 0x80) {
+    auto byte = static_cast<std::uint8_t>(codepoint);
+    if (auto row = find_byte(kByteKeys, byte))
+      return keystroke({row->binding.key, static_cast<Modifiers>(row->binding.mods | mods)});
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+    if ((mods & kAlt) && (mods & kCtrl)) return std::nullopt;
+    if (mods & kAlt) return alt_keystroke(byte);
+    if (mods & kCtrl) {
+      if (std::isalpha(byte)) {
+        auto lower = static_cast<std::uint8_t>(std::tolower(byte));
+        return Keystroke{scan_code_for_char(lower), static_cast<std::uint8_t>(lower - 'a' + 1)};
+      }
+      if (auto control = control_byte(static_cast<char>(byte))) return byte_keystroke(*control, 0);
+      return std::nullopt;
+    }
+    return char_key(byte);
+  }
+  if (mods & (kAlt | kCtrl)) return std::nullopt;
+  if (auto code = cp437_from_unicode(codepoint)) return Keystroke{0, *code};
+  return std::nullopt;
+}
+
+FunctionKeyLayout function_key_layout(std::string_view kf13_sequence) {
+  // xterm's kf13 is Shift-F1 and says so with a modifier parameter (CSI 1;2P, or SS3 2P in older
+  // entries); a plain VT220 number is the VT220 layout.
+  bool has_modifier = kf13_sequence.find(';') != std::string_view::npos ||
+                      (kf13_sequence.substr(0, 2) == "\033O" && kf13_sequence.size() > 3);
+  return has_modifier ? FunctionKeyLayout::kXterm : FunctionKeyLayout::kVt220;
+}
+
+const std::vector<std::string>& capability_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const auto& row : kCapabilities) list.emplace_back(row.capability);
+    for (int n = 1; n <= kLastFunctionCapability; ++n) list.push_back("kf" + std::to_string(n));
+    return list;
+  }();
+  return names;
+}
+
+std::optional<Binding> capability_binding(std::string_view capability, FunctionKeyLayout layout) {
+  for (const auto& row : kCapabilities)
+    if (row.capability == capability) return row.binding;
+  if (auto number = function_capability_number(capability))
+    return function_capability_binding(*number, layout);
+  return std::nullopt;
+}
+
+}  // namespace platform::key_table

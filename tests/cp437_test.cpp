@@ -1,0 +1,66 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace platform {
+namespace {
+
+struct GlyphCase {
+  std::uint8_t byte;
+  char32_t glyph;
+};
+
+const GlyphCase kGlyphs[] = {
+    {0x00, U' '},      {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x07, U'\u2022'},
+    {0x08, U'\u25D8'}, {0x09, U'\u25CB'}, {0x0A, U'\u25D9'}, {0x0D, U'\u266A'}, {0x1A, U'\u2192'},
+    {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
+    {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'},
+    {0xA4, U'\u00F1'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+    {0xE3, U'\u03C0'}, {0xE6, U'\u00B5'}, {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'},
+    {0xFF, U'\u00A0'},
+};
+
+TEST(Cp437, GlyphsOfControlCodesAndHighBytes) {
+  for (const auto& [byte, glyph] : kGlyphs)
+    EXPECT_EQ(cp437_glyph(byte), glyph) << "byte " << int{byte};
+}
+
+// Every byte but 0 has a glyph of its own, and none is a control character, so no byte in a
+// cell can reach the terminal as one.
+TEST(Cp437, EveryByteShowsAsADistinctPrintableGlyph) {
+  std::set<char32_t> seen;
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
+    EXPECT_GE(glyph, U' ') << "byte " << byte;
+    EXPECT_FALSE(glyph >= 0x7F && glyph <= 0x9F) << "byte " << byte;
+    EXPECT_NE(glyph, U'\uFFFD') << "byte " << byte;
+    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte << " repeats a glyph";
+  }
+}
+
+TEST(Cp437, PrintableBytesComeBackFromTheirGlyphs) {
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    if (byte == 0x7F) continue;
+    auto back = cp437_from_unicode(cp437_glyph(static_cast<std::uint8_t>(byte)));
+    ASSERT_TRUE(back.has_value()) << "byte " << byte;
+    EXPECT_EQ(*back, byte);
+  }
+}
+
+TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
+  for (char32_t ch : {U'\u20AC', U'\u0100', U'\U0001F600', U'\u0085', U'\t', U'\0', U'\x7F'})
+    EXPECT_FALSE(cp437_from_unicode(ch).has_value()) << "U+" << std::hex << int(ch);
+}
+
+// A typed ♪ or ← is a character, not the Enter or Esc whose code its glyph stands for.
+TEST(Cp437, GlyphsOfControlCodesDoNotTurnBackIntoControlCodes) {
+  for (int byte = 1; byte < 0x20; ++byte)
+    EXPECT_FALSE(cp437_from_unicode(cp437_glyph(static_cast<std::uint8_t>(byte))).has_value())
+        << "byte " << byte;
+  EXPECT_FALSE(cp437_from_unicode(cp437_glyph(0x7F)).has_value());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include "app/entry_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/form_fixture.h"
+#include "tests/kit_fixture.h"
+
+namespace {
+
+using app::info;
+using platform::Tone;
+
+struct Field {
+  const char* label;  // as the row shows it
+  char* member;
+  int maxlen;
+};
+
+constexpr int kFirstRow = 6;  // 0-based: row 7
+
+const std::vector<Field> kContactFields = {
+    {"     BBS Name: ", info.BBSName, 30}, {"   Sysop Name: ", info.Sysop, 30},
+    {"Co-Sysop Name: ", info.CoSysop, 30}, {"  BBS Address: ", info.Address, 30},
+    {"         City: ", info.City, 25},    {"        State: ", info.State, 2},
+    {"      Zipcode: ", info.Zip, 10},
+};
+
+const std::string kModemHint = "(i.e. 1200/2400/9600)";
+
+const std::vector<Field> kSystemFields = {
+    {"  Voice Phone Number: ", info.PhoneNum, 14},   {"          Fax Number: ", info.FaxNum, 14},
+    {"     Main BBS Number: ", info.BBS1Num, 14},    {"   Second BBS Number: ", info.BBS2Num, 14},
+    {"         Modem Speed: ", info.ModemSpeed, 15}, {"           BBS Hours: ", info.Hours, 10},
+    {"        BBS Software: ", info.BBSSoft, 20},    {"         Mail Tosser: ", info.MailSoft, 20},
+    {"Other NET's you ECHO: ", info.NetsEcho, 55},   {"        FIDO Address: ", info.FidoAdd, 10},
+    {"     PCRelay Address: ", info.RelayAdd, 10},   {"    Internet Address: ", info.InterAdd, 25},
+};
+
+const std::vector<std::string> kContactExample = {
+    "Night Owl BBS", "Pat Sample", "", "12 Harbor Road", "Port Elm", "OR", "97000"};
+const std::vector<std::string> kSystemExample = {
+    "503-555-0100", "",           "503-555-0101", "",        "9600", "24 hours",
+    "MyBoard 3",    "MyTosser 2", "FIDO",         "1:105/1", "",     ""};
+
+struct Screen {
+  const char* name;
+  void (*run)();
+  const std::vector<Field>* fields;
+  int prompt_row;  // 0-based
+  friend void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+};
+
+const Screen kScreen2{"screen2", app::screen2, &kContactFields, 15};
+const Screen kScreen3{"screen3", app::screen3, &kSystemFields, 20};
+
+class EntryScreenTest : public FormTest {
+ protected:
+  // Each answer with its Enter, then the key for the closing wait.
+  void answer(const std::vector<std::string>& answers) {
+    for (const std::string& a : answers) script_keys(vc, a + "{Enter}");
+    vc.type(" ");
+  }
+  // The row of a field without its trailing blanks: its label, the answer, and the Modem Speed
+  // hint from column 42 on.
+  static std::string expected_row(const Field& field, const std::string& answer) {
+    std::string row = field.label + answer;
+    if (field.member == info.ModemSpeed) {
+      row.resize(41, ' ');
+      row += kModemHint;
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+  void expect_rows(const Screen& screen, const std::vector<std::string>& answers) {
+    const auto& fields = *screen.fields;
+    EXPECT_EQ(trimmed_row(4),
+              std::string(12, ' ') + "**Please do not use comma's in any of your entries!!**");
+    EXPECT_EQ(trimmed_row(5), "");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      EXPECT_EQ(trimmed_row(kFirstRow + static_cast<int>(i)), expected_row(fields[i], answers[i]))
+          << "field " << i + 1;
+      EXPECT_EQ(fields[i].member, answers[i]) << "field " << i + 1;
+    }
+    for (int r = kFirstRow + static_cast<int>(fields.size()); r < 25; ++r)
+      EXPECT_EQ(trimmed_row(r), r == screen.prompt_row ? "press any key..." : "") << "row " << r;
+  }
+  static std::vector<std::string> empty_answers(const Screen& screen) {
+    return std::vector<std::string>(screen.fields->size());
+  }
+  static std::vector<std::string> full_answers(const Screen& screen) {
+    std::vector<std::string> answers;
+    char letter = 'a';
+    for (const Field& f : *screen.fields) answers.emplace_back(f.maxlen, letter++);
+    return answers;
+  }
+};
+
+class EachEntryScreenTest : public EntryScreenTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(EachEntryScreenTest, EmptyAnswersLeaveTheLabelsAloneAndTheMembersEmpty) {
+  const auto answers = empty_answers(GetParam());
+  answer(answers);
+  GetParam().run();
+  expect_rows(GetParam(), answers);
+  EXPECT_TRUE(vc.tones().empty());
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+// Each field takes its longest entry and refuses one character more with the short tone.
+TEST_P(EachEntryScreenTest, AFullFieldRefusesWithTheShortTone) {
+  const auto answers = full_answers(GetParam());
+  for (const std::string& a : answers) script_keys(vc, a + "+{Enter}");
+  vc.type(" ");
+  GetParam().run();
+  expect_rows(GetParam(), answers);
+  EXPECT_EQ(vc.tones(), std::vector<Tone>(answers.size(), Tone{500, 2}));
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+TEST_P(EachEntryScreenTest, WaitsForAKeyBehindThePrompt) {
+  for (std::size_t i = 0; i < GetParam().fields->size(); ++i) vc.press("Enter");
+  EXPECT_THROW(GetParam().run(), platform::ScriptExhausted);
+  EXPECT_EQ(trimmed_row(GetParam().prompt_row), "press any key...");
+  EXPECT_EQ(vc.cursor_row(), GetParam().prompt_row);
+  EXPECT_EQ(vc.cursor_col(), 16);
+}
+
+TEST_P(EachEntryScreenTest, TheWaitTakesAnExtendedKeyWhole) {
+  for (std::size_t i = 0; i < GetParam().fields->size(); ++i) vc.press("Enter");
+  vc.press("F5").type("z");
+  GetParam().run();
+  EXPECT_EQ(vc.keys_left(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EachEntryScreenTest, ::testing::Values(kScreen2, kScreen3),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryScreenTest, Screen2ShowsItsAnswersFromColumn16) {
+  answer(kContactExample);
+  app::screen2();
+  expect_rows(kScreen2, kContactExample);
+  EXPECT_EQ(vc.cell(kFirstRow, 15).ch, 'N');
+  EXPECT_EQ(vc.cell(kFirstRow, 14).ch, ' ');
+}
+
+TEST_F(EntryScreenTest, Screen3ShowsItsAnswersFromColumn23) {
+  answer(kSystemExample);
+  app::screen3();
+  expect_rows(kScreen3, kSystemExample);
+  EXPECT_EQ(vc.cell(kFirstRow, 22).ch, '5');
+  EXPECT_EQ(vc.cell(kFirstRow, 21).ch, ' ');
+  EXPECT_EQ(text_at(kFirstRow + 4, 41, 21), kModemHint);
+}
+
+TEST_F(EntryScreenTest, Screen2EmptiesTheRecordFirst) {
+  set(info.AppDate, "0992,");
+  set(info.BBSName, "Old Board");
+  set(info.PhoneNum, "555-1234");
+  set(info.HUB, "Local Node");
+  answer(empty_answers(kScreen2));
+  app::screen2();
+  for (const char* member : {info.AppDate, info.BBSName, info.PhoneNum, info.NetsEcho, info.HUB})
+    EXPECT_STREQ(member, "");
+}
+
+TEST_F(EntryScreenTest, ASecondPassShowsEveryFieldEmpty) {
+  answer(kContactExample);
+  app::screen2();
+  answer(kSystemExample);
+  app::screen3();
+  answer(empty_answers(kScreen2));
+  app::screen2();
+  expect_rows(kScreen2, empty_answers(kScreen2));
+  for (const Field& f : kSystemFields) EXPECT_STREQ(f.member, "");
+  answer(empty_answers(kScreen3));
+  app::screen3();
+  expect_rows(kScreen3, empty_answers(kScreen3));
+}
+
+TEST_F(EntryScreenTest, OnlyBackspaceErasesAndControlCharactersAreStored) {
+  script_keys(vc, "ab{Up}{Down}{Del}{F1}{Left}{Ctrl-C}{Backspace}c{Tab}{Esc},{Enter}");
+  answer(std::vector<std::string>(6));
+  app::screen2();
+  EXPECT_STREQ(info.BBSName, "ac\t\x1b,");
+  EXPECT_EQ(text_at(kFirstRow, 15, 6), "ac\t\x1b, ");
+  EXPECT_EQ(vc.tones(), std::vector<Tone>(6, Tone{500, 2}));
+}
+
+// The whole form on the virtual console: the welcome key, the answers of the entry screens and
+// their keys, the hub type, the closing key, yes, and the key at the end.
+TEST_F(EntryScreenTest, TheFormWritesTheTypedAnswers) {
+  vc.type(" ");
+  answer(kContactExample);
+  answer(kSystemExample);
+  script_keys(vc, "2{Enter} ");
+  vc.type(" y ");
+  EXPECT_EQ(app::run_form(), 0);
+  EXPECT_EQ(vc.keys_left(), 0u);
+  EXPECT_EQ(vc.file_contents("NightOw.txt"),
+            "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+            "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
+  EXPECT_TRUE(vc.tones().empty());
+}
+
+}  // namespace

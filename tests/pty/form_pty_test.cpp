@@ -1,0 +1,173 @@
+// The whole form in a real terminal: answers typed key by key from the welcome screen to the
+// written application file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Program;
+using ptytest::PtySession;
+
+// The nineteen text answers in the order the entry screens ask for them, and the hub type.
+struct Answers {
+  std::vector<std::string> text;
+  char hub;
+};
+
+Answers example() {
+  return {{"Night Owl BBS", "Pat Sample", "", "12 Harbor Road", "Port Elm", "OR", "97000",
+           "503-555-0100", "", "503-555-0101", "", "9600", "24 hours", "MyBoard 3", "MyTosser 2",
+           "FIDO", "1:105/1", "", ""},
+          '2'};
+}
+
+Answers empty_answers() { return {std::vector<std::string>(19), '1'}; }
+
+Answers longest_answers() {
+  const int longest[] = {30, 30, 30, 30, 25, 2, 10, 14, 14, 14, 14, 15, 10, 20, 20, 55, 10, 10, 25};
+  Answers a{{}, '2'};
+  char letter = 'a';
+  for (int n : longest) a.text.push_back(std::string(n, letter++));
+  return a;
+}
+
+class FormInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "appgen-form-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    session_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_});
+    ASSERT_TRUE(session_->wait_for_text("press any key to continue...")) << screen();
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string screen() const { return session_->screen_text(); }
+
+  void expect_text(std::string_view text) {
+    ASSERT_TRUE(session_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << screen();
+  }
+
+  // Types one pass of answers, from the welcome screen (or, after a no, from the first entry
+  // screen) up to the listing.
+  void type_pass(const Answers& a, bool from_welcome = true) {
+    if (from_welcome) session_->send(" ");
+    ASSERT_TRUE(session_->wait_until([&] {
+      std::string text = screen();
+      return text.find("BBS Name:") != std::string::npos &&
+             text.find("Is everything correct") == std::string::npos;
+    })) << screen();
+    session_->settle();
+    EXPECT_EQ(screen().find("Pat Sample"), std::string::npos) << "an earlier answer is shown";
+    for (int i = 0; i < 7; ++i) session_->send(a.text[i] + "\r");
+    expect_text("press any key...");
+    session_->send(" ");
+    expect_text("Voice Phone Number:");
+    for (int i = 7; i < 19; ++i) session_->send(a.text[i] + "\r");
+    expect_text("press any key...");
+    session_->send(" ");
+    expect_text("Please choose one:");
+    session_->send(std::string(1, a.hub) + "\r");
+    expect_text("Please check for the closest HUB");
+    session_->send(" ");
+    expect_text("Again, thank you");
+    session_->send(" ");
+    expect_text("Is everything correct (Y/N)?");
+  }
+
+  // Answers yes, leaves with a key, and returns the exit status.
+  int confirm_and_exit() {
+    session_->send("y");
+    expect_text("press any key to exit...");
+    session_->send(" ");
+    auto status = session_->wait_exit();
+    EXPECT_TRUE(status && status->exited) << screen();
+    return status ? status->code : -1;
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  std::string contents(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(FormInTerminal, TheExampleWritesExactlyIts152Bytes) {
+  type_pass(example());
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(files(), std::vector<std::string>{"NightOw.txt"});
+  EXPECT_EQ(contents("NightOw.txt"),
+            "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+            "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
+  EXPECT_NE(session_->output().find("Application file: NightOw.txt (152 bytes)"),
+            std::string::npos);
+}
+
+TEST_F(FormInTerminal, EveryAnswerEmptyWithHubType1Gives33Bytes) {
+  type_pass(empty_answers());
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(contents(",.txt"), "0992,,,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
+TEST_F(FormInTerminal, EveryAnswerAtItsLongestWithHubType2Gives412Bytes) {
+  Answers a = longest_answers();
+  type_pass(a);
+  EXPECT_EQ(confirm_and_exit(), 0);
+  std::string expected = "0992,";
+  for (const std::string& t : a.text) expected += t + ",";
+  expected += "Local Node";
+  ASSERT_EQ(expected.size(), 412u);
+  EXPECT_EQ(contents("aaaaaaaa.txt"), expected);
+}
+
+TEST_F(FormInTerminal, ANoAndASecondPassLeaveOnlyTheSecondPassAnswers) {
+  Answers first = example();
+  type_pass(first);
+  session_->send("n");
+  Answers second = empty_answers();
+  second.text[0] = "Night Owl BBS";
+  second.text[1] = "Second Sysop";
+  type_pass(second, false);
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(contents("NightOw.txt"), "0992,Night Owl BBS,Second Sysop,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
+TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorEndsWithTheErrorAndNoFile) {
+  std::filesystem::create_directory(dir_ / "a");
+  Answers a = empty_answers();
+  a.text[0] = "a/b";
+  type_pass(a);
+  session_->send("y");
+  auto status = session_->wait_exit();
+  ASSERT_TRUE(status && status->exited) << screen();
+  EXPECT_EQ(status->code, 1);
+  EXPECT_EQ(files(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "a"));
+  // The message stays readable on the terminal after the program has restored it.
+  EXPECT_NE(screen().find("Error opening application file."), std::string::npos) << screen();
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+#include "tests/pty/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace ptytest {
+namespace {
+
+constexpr Millis kPumpSlice{10};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, static_cast<int>(kPumpSlice.count()));
+      continue;
+    }
+    if (n <= 0) throw std::runtime_error("cannot write to the pseudo-terminal");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+Millis left_until(Clock::time_point deadline) {
+  return std::max(Millis{0}, std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+}
+
+ExitStatus exit_status(int wait_status) {
+  ExitStatus status;
+  if (WIFEXITED(wait_status)) {
+    status.exited = true;
+    status.code = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    status.signal = WTERMSIG(wait_status);
+  }
+  return status;
+}
+
+// In the child, between fork and exec.
+[[noreturn]] void exec_program(const Program& program, int go_fd) {
+  char go;
+  while (::read(go_fd, &go, 1) < 0 && errno == EINTR) {
+  }
+  ::close(go_fd);
+  ::setenv("TERM", program.term.c_str(), 1);
+  for (const char* name : {"LINES", "COLUMNS", "TMUX"}) ::unsetenv(name);
+  for (const auto& [name, value] : program.env) ::setenv(name.c_str(), value.c_str(), 1);
+  if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv;
+  for (const std::string& arg : program.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
+  ::_exit(127);
+}
+
+}  // namespace
+
+PtySession::PtySession(const Program& program) : rows_(program.rows), cols_(program.cols) {
+  if (program.argv.empty()) throw std::invalid_argument("no program to start");
+  int go[2];
+  if (::pipe2(go, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) {
+    ::close(go[0]);
+    ::close(go[1]);
+    throw std::runtime_error("cannot create a pseudo-terminal");
+  }
+  if (pid_ == 0) {
+    ::close(go[1]);
+    exec_program(program, go[0]);
+  }
+  ::close(go[0]);
+  ::tcgetattr(master_, &modes_at_start_);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  set_up_emulator();
+  started_ = Clock::now();
+  write_all(go[1], "g");
+  ::close(go[1]);
+}
+
+PtySession::~PtySession() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(master_);
+  vterm_free(vt_);
+}
+
+void PtySession::set_up_emulator() {
+  static const VTermScreenCallbacks callbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = nullptr,
+      .bell = &PtySession::on_bell,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtySession::on_reply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+int PtySession::on_bell(void* self) {
+  ++static_cast<PtySession*>(self)->bells_;
+  return 1;
+}
+
+// What the emulator answers to the program's queries goes back as terminal input.
+void PtySession::on_reply(const char* bytes, std::size_t size, void* self) {
+  write_all(static_cast<PtySession*>(self)->master_, {bytes, size});
+}
+
+// ---- input ----
+
+void PtySession::send(std::string_view bytes) {
+  write_all(master_, bytes);
+}
+
+void PtySession::send_split(std::string_view bytes, std::size_t split, Millis gap) {
+  split = std::min(split, bytes.size());
+  write_all(master_, bytes.substr(0, split));
+  std::this_thread::sleep_for(gap);
+  write_all(master_, bytes.substr(split));
+}
+
+// ---- output ----
+
+void PtySession::take_output(const char* bytes, std::size_t size) {
+  output_.append(bytes, size);
+  vterm_input_write(vt_, bytes, size);
+}
+
+bool PtySession::pump(Millis wait) {
+  if (closed_) return false;
+  pollfd in{master_, POLLIN, 0};
+  if (::poll(&in, 1, static_cast<int>(wait.count())) <= 0) return false;
+  bool came = false;
+  char bytes[4096];
+  for (;;) {
+    ssize_t n = ::read(master_, bytes, sizeof bytes);
+    if (n > 0) {
+      take_output(bytes, static_cast<std::size_t>(n));
+      came = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno != EAGAIN) closed_ = true;  // EIO: every slave descriptor is closed
+    break;
+  }
+  vterm_screen_flush_damage(screen_);
+  return came;
+}
+
+bool PtySession::wait_until(const std::function<bool()>& done, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    pump();
+    if (done()) return true;
+    if (closed_ || Clock::now() >= deadline) return false;
+    pump(std::min(kPumpSlice, left_until(deadline)));
+  }
+}
+
+bool PtySession::wait_for_text(std::string_view text, Millis timeout) {
+  return wait_until([&] { return screen_text().find(text) != std::string::npos; }, timeout);
+}
+
+bool PtySession::settle(Millis quiet, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  auto last_output = Clock::now();
+  while (Clock::now() < deadline) {
+    if (pump(kPumpSlice)) last_output = Clock::now();
+    if (closed_ || Clock::now() - last_output >= quiet) return true;
+  }
+  return false;
+}
+
+// ---- the emulated screen ----
+
+char32_t PtySession::cell(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+  return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+std::string PtySession::row_text(int row) const {
+  std::string text;
+  for (int col = 0; col < cols_; ++col) text += utf8(cell(row, col));
+  return text;
+}
+
+std::string PtySession::screen_text() const {
+  std::string text;
+  for (int row = 0; row < rows_; ++row) {
+    if (row > 0) text += '\n';
+    text += row_text(row);
+  }
+  return text;
+}
+
+Position PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row, pos.col};
+}
+
+// ---- the program ----
+
+void PtySession::signal(int number) {
+  if (!reaped_) ::kill(pid_, number);
+}
+
+std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  int status = 0;
+  while (!reaped_) {
+    pump(std::min(kPumpSlice, left_until(deadline)));
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      break;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+  }
+  while (pump()) {
+  }
+  return exit_status(status);
+}
+
+void PtySession::resize(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
+termios PtySession::modes() const {
+  termios modes{};
+  ::tcgetattr(master_, &modes);
+  return modes;
+}
+
+// ---- helpers ----
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+std::string describe_modes(const termios& modes) {
+  char text[120];
+  std::snprintf(text, sizeof text, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o", modes.c_iflag,
+                modes.c_oflag, modes.c_cflag, modes.c_lflag);
+  std::string described = text;
+  described += " cc=";
+  for (cc_t c : modes.c_cc) described += std::to_string(c) + ",";
+  return described;
+}
+
+std::string utf8(char32_t ch) {
+  std::string text;
+  if (ch < 0x80) {
+    text += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    text += static_cast<char>(0xC0 | (ch >> 6));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    text += static_cast<char>(0xE0 | (ch >> 12));
+    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (ch >> 18));
+    text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return text;
+}
+
+}  // namespace ptytest

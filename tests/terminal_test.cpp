@@ -1,0 +1,579 @@
+// The real programs in a pseudo-terminal, read through a terminal emulator: what appgen draws,
+// the keys kitdrive receives, and the terminal left as it was found.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/flow.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/keystroke.h"
+#include "platform/virtual_console.h"
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using platform::Keystroke;
+using ptytest::Millis;
+using ptytest::Program;
+using ptytest::PtySession;
+
+const std::vector<std::string> kTerms = {"xterm-256color", "screen-256color", "tmux-256color",
+                                         "linux"};
+
+std::string test_name(const std::string& term) {
+  std::string name = term;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+Program appgen(const std::string& term = "xterm-256color") {
+  return {.argv = {APPGEN_EXECUTABLE}, .term = term};
+}
+
+Program kitdrive(std::vector<std::string> args, const std::string& term = "xterm-256color") {
+  args.insert(args.begin(), KITDRIVE_EXECUTABLE);
+  return {.argv = std::move(args), .term = term};
+}
+
+// The program has set the terminal up and drawn its first frame.
+bool ready(const PtySession& s) {
+  return !s.output().empty() && (s.modes().c_lflag & ICANON) == 0;
+}
+
+// ---- the screen ----
+
+// The welcome screen as the form draws it on the virtual console.
+platform::Screen welcome_screen() {
+  platform::VirtualConsole vc;
+  platform::install(&vc);
+  EXPECT_THROW(app::screen1(), platform::ScriptExhausted);
+  platform::install(nullptr);
+  return vc.screen();
+}
+
+std::string hex(char32_t ch) {
+  char text[12];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+  return text;
+}
+
+// Where the emulator's top-left 80x25 differs from the cells (each byte as its glyph) and the
+// cursor; empty when it does not.
+std::string differences(const PtySession& s, const platform::Screen& expected) {
+  std::string report;
+  int shown = 0;
+  for (int r = 0; r < platform::Screen::kRows; ++r)
+    for (int c = 0; c < platform::Screen::kCols; ++c) {
+      char32_t want = platform::cp437_glyph(expected.cell(r, c).ch);
+      if (s.cell(r, c) == want || ++shown > 5) continue;
+      report += "row " + std::to_string(r) + " col " + std::to_string(c) + ": " +
+                hex(s.cell(r, c)) + " instead of " + hex(want) + "\n";
+    }
+  auto cursor = s.cursor();
+  if (cursor.row != expected.cursor_row() || cursor.col != expected.cursor_col())
+    report += "cursor at " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) +
+              " instead of " + std::to_string(expected.cursor_row()) + "," +
+              std::to_string(expected.cursor_col()) + "\n";
+  return report;
+}
+
+bool shows(PtySession& s, const platform::Screen& expected) {
+  return s.wait_until([&] { return differences(s, expected).empty(); });
+}
+
+class WelcomeScreenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WelcomeScreenTest, IsDrawnCellByCellWithTheCursorAfterThePrompt) {
+  platform::Screen expected = welcome_screen();
+  ASSERT_EQ(expected.row_text(0).find("Quillmesh"), 34u);
+  PtySession s(appgen(GetParam()));
+  EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, WelcomeScreenTest, ::testing::ValuesIn(kTerms),
+                         [](const auto& info) { return test_name(info.param); });
+
+TEST(FirstFrameTest, IsTheWholeWelcomeScreenAndNothingIsSentWhileWaitingForAKey) {
+  platform::Screen expected = welcome_screen();
+  PtySession s(appgen());
+  ASSERT_TRUE(shows(s, expected)) << differences(s, expected);
+  ASSERT_TRUE(s.settle());
+  std::size_t first_frame = s.output().size();
+  s.pump(Millis{500});
+  EXPECT_EQ(s.output().size(), first_frame) << "output while idle: " << s.output().substr(first_frame);
+  EXPECT_EQ(s.bells(), 0);
+}
+
+// ---- keys ----
+
+struct KeyCase {
+  std::string name;
+  std::string bytes;
+  Keystroke expected;
+};
+
+Keystroke extended(int scan) {
+  return {static_cast<std::uint8_t>(scan), 0};
+}
+
+// Scan code of a letter key on a PC keyboard: the rows QWERTYUIOP, ASDFGHJKL, ZXCVBNM begin at
+// 16, 30 and 44.
+std::uint8_t letter_scan(char letter) {
+  const std::pair<std::string_view, int> rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30},
+                                                   {"zxcvbnm", 44}};
+  for (auto [row, first] : rows)
+    if (auto at = row.find(letter); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(first + at);
+  return 0;
+}
+
+void add_single_keys(std::vector<KeyCase>& cases) {
+  const KeyCase keys[] = {
+      {"Enter", "\r", {28, 13}},
+      {"Tab", "\t", {15, 9}},
+      {"Backspace as DEL", "\x7f", {14, 8}},
+      {"Backspace as Ctrl-H", "\b", {14, 8}},
+      {"Ctrl-J", "\n", {28, 10}},
+      {"Ctrl-Enter reported by code", "\x1b[13;5u", {28, 10}},
+      {"Esc", "\x1b", {1, 27}},
+      {"Shift-Tab", "\x1b[Z", extended(15)},
+      {"Ctrl-C", "\x03", {46, 3}},
+      {"Ctrl-\\", "\x1c", {43, 28}},
+      {"Up", "\x1b[A", extended(72)},
+      {"Up (application mode)", "\x1bOA", extended(72)},
+      {"Down", "\x1b[B", extended(80)},
+      {"Down (application mode)", "\x1bOB", extended(80)},
+      {"Right", "\x1b[C", extended(77)},
+      {"Right (application mode)", "\x1bOC", extended(77)},
+      {"Left", "\x1b[D", extended(75)},
+      {"Left (application mode)", "\x1bOD", extended(75)},
+      {"Home CSI H", "\x1b[H", extended(71)},
+      {"Home SS3 H", "\x1bOH", extended(71)},
+      {"Home CSI 1~", "\x1b[1~", extended(71)},
+      {"Home CSI 7~", "\x1b[7~", extended(71)},
+      {"End CSI F", "\x1b[F", extended(79)},
+      {"End SS3 F", "\x1bOF", extended(79)},
+      {"End CSI 4~", "\x1b[4~", extended(79)},
+      {"End CSI 8~", "\x1b[8~", extended(79)},
+      {"PgUp", "\x1b[5~", extended(73)},
+      {"PgDn", "\x1b[6~", extended(81)},
+      {"Ins", "\x1b[2~", extended(82)},
+      {"Del", "\x1b[3~", extended(83)},
+      {"Ctrl-Left", "\x1b[1;5D", extended(115)},
+      {"Ctrl-Right", "\x1b[1;5C", extended(116)},
+      {"Ctrl-End", "\x1b[1;5F", extended(117)},
+      {"Ctrl-Home", "\x1b[1;5H", extended(119)},
+      {"F11", "\x1b[23~", extended(133)},
+      {"F12", "\x1b[24~", extended(134)},
+  };
+  cases.insert(cases.end(), std::begin(keys), std::end(keys));
+}
+
+void add_function_keys(std::vector<KeyCase>& cases) {
+  const char* ss3[] = {"P", "Q", "R", "S"};
+  const int numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "F" + std::to_string(i + 1);
+    std::string number = std::to_string(numbers[i]);
+    cases.push_back({name + " CSI " + number + "~", "\x1b[" + number + "~", extended(59 + i)});
+    if (i < 4) cases.push_back({name + " SS3", std::string("\x1bO") + ss3[i], extended(59 + i)});
+    if (i < 5)
+      cases.push_back({name + " Linux console", "\x1b[[" + std::string(1, char('A' + i)),
+                       extended(59 + i)});
+    // xterm's modifier parameter: 2 Shift, 5 Ctrl, 3 Alt.
+    const std::pair<const char*, int> modifiers[] = {{"Shift", 84}, {"Ctrl", 94}, {"Alt", 104}};
+    const char* parameters[] = {"2", "5", "3"};
+    for (int m = 0; m < 3; ++m) {
+      std::string bytes = i < 4 ? "\x1b[1;" + std::string(parameters[m]) + ss3[i]
+                                : "\x1b[" + number + ";" + parameters[m] + "~";
+      cases.push_back({std::string(modifiers[m].first) + "-" + name, bytes,
+                       extended(modifiers[m].second + i)});
+    }
+  }
+}
+
+void add_control_and_alt_keys(std::vector<KeyCase>& cases) {
+  // Ctrl-H, Ctrl-I, Ctrl-J and Ctrl-M are Backspace, Tab, Ctrl-Enter and Enter (above).
+  const std::string_view taken = "chijm";
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    std::string name(1, static_cast<char>(letter - 'a' + 'A'));
+    if (taken.find(letter) == std::string_view::npos)
+      cases.push_back({"Ctrl-" + name, std::string(1, static_cast<char>(letter - 'a' + 1)),
+                       {letter_scan(letter), static_cast<std::uint8_t>(letter - 'a' + 1)}});
+    cases.push_back(
+        {"Alt-" + name, "\x1b" + std::string(1, letter), extended(letter_scan(letter))});
+  }
+  const std::string_view digits = "1234567890";  // Alt-1 is 120 ... Alt-0 129
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    cases.push_back({"Alt-" + std::string(1, digits[i]), "\x1b" + std::string(1, digits[i]),
+                     extended(120 + static_cast<int>(i))});
+}
+
+void add_printable_characters(std::vector<KeyCase>& cases) {
+  for (int c = 0x20; c < 0x7F; ++c) {
+    auto ch = static_cast<std::uint8_t>(c);
+    cases.push_back({"character " + std::string(1, static_cast<char>(c)),
+                     std::string(1, static_cast<char>(c)), platform::char_key(ch)});
+  }
+}
+
+// What each key capability of a terminfo entry is.
+const std::map<std::string, Keystroke>& capability_keys() {
+  static const std::map<std::string, Keystroke> keys = {
+      {"kcuu1", extended(72)}, {"kcud1", extended(80)},  {"kcub1", extended(75)},
+      {"kcuf1", extended(77)}, {"khome", extended(71)},  {"kend", extended(79)},
+      {"kpp", extended(73)},   {"knp", extended(81)},    {"kich1", extended(82)},
+      {"kdch1", extended(83)}, {"kcbt", extended(15)},   {"kbs", {14, 8}},
+      {"kf1", extended(59)},   {"kf2", extended(60)},    {"kf3", extended(61)},
+      {"kf4", extended(62)},   {"kf5", extended(63)},    {"kf6", extended(64)},
+      {"kf7", extended(65)},   {"kf8", extended(66)},    {"kf9", extended(67)},
+      {"kf10", extended(68)},  {"kf11", extended(133)},  {"kf12", extended(134)},
+      {"kLFT5", extended(115)}, {"kRIT5", extended(116)}, {"kHOM5", extended(119)},
+      {"kEND5", extended(117)},
+  };
+  return keys;
+}
+
+void add_terminfo_keys(const std::string& term, std::vector<KeyCase>& cases) {
+  for (const platform::TerminfoKey& key : platform::terminfo_keys(term.c_str())) {
+    auto known = capability_keys().find(key.capability);
+    if (known != capability_keys().end())
+      cases.push_back({term + " " + key.capability, key.sequence, known->second});
+  }
+}
+
+// Every key of the list: the terminal's own strings and the variants, each sequence once.
+std::vector<KeyCase> key_cases(const std::string& term) {
+  std::vector<KeyCase> all;
+  add_terminfo_keys(term, all);
+  add_single_keys(all);
+  add_function_keys(all);
+  add_control_and_alt_keys(all);
+  add_printable_characters(all);
+  std::vector<KeyCase> unique;
+  std::set<std::string> seen;
+  for (KeyCase& c : all)
+    if (seen.insert(c.bytes).second) unique.push_back(std::move(c));
+  return unique;
+}
+
+std::string printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    char part[8];
+    std::snprintf(part, sizeof part, byte < 0x20 || byte >= 0x7F ? "\\x%02x" : "%c", byte);
+    text += part;
+  }
+  return text;
+}
+
+// kitdrive's keys routine shows keystroke n on row (n - 1) mod 25 as "n: scan=S char=C" and
+// moves the cursor to the start of the next row. A frame may come in pieces; the cursor is
+// placed last, so the row is read only once it is there.
+std::optional<Keystroke> shown_keystroke(const PtySession& s, int n) {
+  constexpr int kRows = platform::Screen::kRows;
+  if (s.cursor().row != n % kRows || s.cursor().col != 0) return std::nullopt;
+  std::string row = s.row_text((n - 1) % kRows);
+  int number = 0;
+  unsigned scan = 0;
+  unsigned chr = 0;
+  if (std::sscanf(row.c_str(), "%d: scan=%u char=%u", &number, &scan, &chr) != 3 || number != n)
+    return std::nullopt;
+  return Keystroke{static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(chr)};
+}
+
+std::optional<Keystroke> next_keystroke(PtySession& s, int n) {
+  std::optional<Keystroke> key;
+  s.wait_until([&] { return (key = shown_keystroke(s, n)).has_value(); }, Millis{5000});
+  return key;
+}
+
+std::string describe(Keystroke k) {
+  return "scan=" + std::to_string(k.scan) + " char=" + std::to_string(k.chr);
+}
+
+enum class Feed { whole, split };
+
+// A key's bytes in one write, or in two with a pause well under the lone-Esc time between.
+void send_key(PtySession& s, const std::string& bytes, Feed feed) {
+  if (feed == Feed::split && bytes.size() > 1)
+    s.send_split(bytes, bytes.size() / 2, Millis{3});
+  else
+    s.send(bytes);
+}
+
+class TerminalKeysTest : public ::testing::TestWithParam<std::tuple<std::string, Feed>> {};
+
+TEST_P(TerminalKeysTest, EveryKeyArrivesAsItsPcKeystroke) {
+  auto [term, feed] = GetParam();
+  std::vector<KeyCase> cases = key_cases(term);
+  PtySession s(kitdrive({"--hold", "keys", std::to_string(cases.size())}, term));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const KeyCase& key = cases[i];
+    send_key(s, key.bytes, feed);
+    std::optional<Keystroke> got = next_keystroke(s, static_cast<int>(i + 1));
+    ASSERT_TRUE(got) << key.name << " (" << printable(key.bytes) << ") gave no keystroke";
+    ASSERT_EQ(describe(*got), describe(key.expected))
+        << key.name << " (" << printable(key.bytes) << ")";
+  }
+  s.send("q");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TermsAndFeeds, TerminalKeysTest,
+    ::testing::Combine(::testing::ValuesIn(kTerms), ::testing::Values(Feed::whole, Feed::split)),
+    [](const auto& info) {
+      return test_name(std::get<0>(info.param)) +
+             (std::get<1>(info.param) == Feed::whole ? "_whole" : "_split");
+    });
+
+TEST(LoneEscTest, ArrivesWithoutAFurtherByteAndIsNotJoinedToAKeyFiftyMillisecondsLater) {
+  PtySession s(kitdrive({"--hold", "keys", "3"}));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  auto sent = ptytest::Clock::now();
+  s.send("\x1b");
+  std::optional<Keystroke> esc = next_keystroke(s, 1);
+  auto latency = std::chrono::duration_cast<Millis>(ptytest::Clock::now() - sent);
+  ASSERT_TRUE(esc);
+  EXPECT_EQ(describe(*esc), describe({1, 27}));
+  std::printf("lone Esc shown after %lld ms\n", static_cast<long long>(latency.count()));
+
+  s.send_split("\x1bx", 1, Millis{50});
+  std::optional<Keystroke> second = next_keystroke(s, 2);
+  std::optional<Keystroke> third = next_keystroke(s, 3);
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(describe(*second), describe({1, 27}));
+  EXPECT_EQ(describe(*third), describe(platform::char_key('x')));
+}
+
+std::string stdout_lines(const PtySession& s) {
+  std::string text;
+  std::size_t at = 0;
+  while ((at = s.output().find("scan=", at)) != std::string::npos) {
+    std::size_t end = s.output().find('\r', at);
+    text += s.output().substr(at, end - at) + "\n";
+    at = end;
+  }
+  return text;
+}
+
+TEST(CtrlCTest, IsAKeystrokeAndTheProgramGoesOn) {
+  PtySession s(kitdrive({"keys", "2"}));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  s.send("\x03");
+  std::optional<Keystroke> ctrl_c = next_keystroke(s, 1);
+  ASSERT_TRUE(ctrl_c);
+  EXPECT_EQ(describe(*ctrl_c), describe({46, 3}));
+  s.send("a");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 0);
+  // The lines on standard output (the screen's own lines carry "n: " before them).
+  EXPECT_NE(s.output().find("scan=46 char=3\r\nscan=30 char=97\r\n"), std::string::npos)
+      << stdout_lines(s);
+}
+
+TEST(CharacterTest, Utf8CharactersArriveAsCodePage437AndShowAsTheirGlyphs) {
+  PtySession s(kitdrive({"--hold", "keys", "2"}));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  const std::pair<const char*, int> typed[] = {{"\xc3\xa9", 130}, {"\xc3\xbc", 129}};  // é ü
+  for (int n = 1; n <= 2; ++n) {
+    auto [utf8, code] = typed[n - 1];
+    s.send(utf8);
+    std::optional<Keystroke> key = next_keystroke(s, n);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->chr, code);
+    // The routine puts the character's byte in the cell after "n: scan=S char=C ".
+    std::string prefix = std::to_string(n) + ": " + describe(*key) + " ";
+    EXPECT_EQ(ptytest::utf8(s.cell(n - 1, static_cast<int>(prefix.size()))), utf8);
+  }
+  s.send("\r");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_NE(s.output().find("char=130\r\n"), std::string::npos);
+}
+
+// ---- the terminal left as it was found ----
+
+struct Ending {
+  const char* name;
+  int signal;  // 0: the program ends by itself
+};
+
+class RestoreTest : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(RestoreTest, TerminalModesAreAsFound) {
+  const Ending ending = GetParam();
+  PtySession s(ending.signal == 0 ? kitdrive({"keys", "1"}) : appgen());
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  ASSERT_FALSE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+  if (ending.signal == 0)
+    s.send("q");
+  else
+    s.signal(ending.signal);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  if (ending.signal == 0)
+    EXPECT_TRUE(status->exited && status->code == 0);
+  else
+    EXPECT_EQ(status->signal, ending.signal);
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << "found:  " << ptytest::describe_modes(s.modes_at_start())
+      << "\nleft:   " << ptytest::describe_modes(s.modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RestoreTest,
+                         ::testing::Values(Ending{"NormalEnd", 0}, Ending{"SIGTERM", SIGTERM},
+                                           Ending{"SIGHUP", SIGHUP}, Ending{"SIGINT", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RestoreTest, AfterAnExceptionTheTerminalIsRestoredAndTheMessageStaysReadable) {
+  // A bad argument is found inside the terminal session and thrown out of it.
+  PtySession s(kitdrive({"keys", "many"}));
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 2);
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+  EXPECT_NE(s.screen_text().find("COUNT is not a number"), std::string::npos) << s.screen_text();
+}
+
+// ---- start-up checks ----
+
+struct Redirection {
+  const char* name;
+  const char* shell_command;
+  const char* message;
+};
+
+class NoTerminalTest : public ::testing::TestWithParam<Redirection> {};
+
+TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
+  const Redirection r = GetParam();
+  PtySession s({.argv = {"/bin/sh", "-c", std::string(r.shell_command), "sh", APPGEN_EXECUTABLE}});
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(status->exited && status->code == 2);
+  EXPECT_NE(s.screen_text().find(r.message), std::string::npos) << s.screen_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, NoTerminalTest,
+    ::testing::Values(
+        Redirection{"StdinFromDevNull", "exec \"$1\" </dev/null", "standard input is not a terminal"},
+        Redirection{"StdoutToDevNull", "exec \"$1\" >/dev/null",
+                    "standard output is not a terminal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Size {
+  int cols;
+  int rows;
+};
+
+class SmallTerminalTest : public ::testing::TestWithParam<Size> {};
+
+TEST_P(SmallTerminalTest, NamesTheSizeNeededAndFoundAndEndsWithStatus2) {
+  const Size size = GetParam();
+  Program program = appgen();
+  program.cols = size.cols;
+  program.rows = size.rows;
+  PtySession s(program);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(status->exited && status->code == 2);
+  std::string found = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+  std::string text = s.screen_text();
+  EXPECT_NE(text.find("80x25"), std::string::npos) << text;
+  EXPECT_NE(text.find(found), std::string::npos) << text;
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminalTest,
+                         ::testing::Values(Size{70, 20}, Size{79, 25}, Size{80, 24}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.cols) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+// ---- resize ----
+
+TEST(ResizeTest, ASmallerTerminalShowsWhatFitsAndANoticeAndALargeEnoughOneTheWholeScreen) {
+  platform::Screen expected = welcome_screen();
+  PtySession s(appgen());
+  ASSERT_TRUE(shows(s, expected)) << differences(s, expected);
+
+  s.resize(20, 70);
+  ASSERT_TRUE(s.wait_for_text("Enlarge the terminal to at least 80x25 (it is 70x20)"))
+      << s.screen_text();
+  EXPECT_EQ(s.row_text(0), expected.row_text(0).substr(0, 70));
+
+  // The emulator dropped what did not fit; only a redraw brings it back.
+  s.resize(25, 80);
+  EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
+
+  s.resize(30, 100);
+  EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
+}
+
+// ---- inside tmux ----
+
+std::optional<std::string> find_tmux() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    std::string path = std::string(dir) + "/tmux";
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return std::nullopt;
+}
+
+TEST(TmuxTest, KeysDecodeInsideTmuxWhateverTermThePaneHas) {
+  std::optional<std::string> tmux = find_tmux();
+  if (!tmux) GTEST_SKIP() << "tmux is not installed: keys inside tmux are not tested";
+  const KeyCase keys[] = {
+      {"Up", "\x1b[A", extended(72)},          {"Home", "\x1b[H", extended(71)},
+      {"End", "\x1b[F", extended(79)},         {"PgDn", "\x1b[6~", extended(81)},
+      {"Del", "\x1b[3~", extended(83)},        {"F1", "\x1bOP", extended(59)},
+      {"F10", "\x1b[21~", extended(68)},       {"Shift-Tab", "\x1b[Z", extended(15)},
+      {"Ctrl-Left", "\x1b[1;5D", extended(115)}, {"Enter", "\r", {28, 13}},
+      {"Backspace", "\x7f", {14, 8}},          {"a", "a", platform::char_key('a')},
+  };
+  std::string socket = (std::filesystem::temp_directory_path() /
+                        ("appgen-tmux-" + std::to_string(::getpid())))
+                           .string();
+  {
+    // One row more than the pane: tmux's status line takes the last.
+    PtySession s({.argv = {*tmux, "-S", socket, "-f", "/dev/null", "new-session", KITDRIVE_EXECUTABLE,
+                           "--hold", "keys", std::to_string(std::size(keys))},
+                  .rows = 26});
+    ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 0 && s.cursor().col == 0 &&
+                                          !s.output().empty(); }));
+    s.settle();
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      s.send(keys[i].bytes);
+      std::optional<Keystroke> got = next_keystroke(s, static_cast<int>(i + 1));
+      ASSERT_TRUE(got) << keys[i].name << " gave no keystroke inside tmux\n" << s.screen_text();
+      EXPECT_EQ(describe(*got), describe(keys[i].expected)) << keys[i].name << " inside tmux";
+    }
+  }
+  std::string kill = *tmux + " -S " + socket + " kill-server 2>/dev/null";
+  [[maybe_unused]] int ignored = std::system(kill.c_str());
+  std::filesystem::remove(socket);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "kit/tones.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bios.h"
+#include "tests/console_fixture.h"
+
+namespace {
+
+using platform::Tone;
+
+class TonesTest : public ConsoleTest {
+ protected:
+  std::uint16_t ticks() { return platform::bios::peek_word(0x40, 0x6C); }
+  bool speaker_gate_open() {
+    return (platform::bios::port_in(0x61) & 0x03) != 0 || vc.speaker_on();
+  }
+};
+
+TEST_F(TonesTest, BeepIs500HzForFourTicksThenSilence) {
+  kit::beep();
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
+  EXPECT_EQ(vc.speaker_ports().divisor, 2386);
+  EXPECT_FALSE(speaker_gate_open());
+}
+
+TEST_F(TonesTest, ShrtbeepIs500HzForTwoTicksThenSilence) {
+  kit::shrtbeep();
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 2}}));
+  EXPECT_FALSE(speaker_gate_open());
+}
+
+TEST_F(TonesTest, ZeroTicksSwitchesTheToneOnAndAtOnceOff) {
+  kit::sound1(500, 0);
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 0}}));
+  EXPECT_FALSE(speaker_gate_open());
+}
+
+// A tone ends on the tick boundary that completes its count, wherever within a tick it starts.
+class TonePhaseTest : public TonesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TonePhaseTest, LastsItsTicksFromAnyPointWithinATick) {
+  for (int i = 0; i < GetParam(); ++i) ticks();
+  kit::beep();
+  kit::shrtbeep();
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}, {500, 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsBefore, TonePhaseTest,
+                         ::testing::Range(0, platform::VirtualConsole::kReadsPerTick));
+
+// The tick count's low word wraps from FFFFh to 0 during the tone.
+class ToneWrapTest : public TonesTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(ToneWrapTest, KeepsItsLengthAcrossTheWrap) {
+  vc.set_tick_count(GetParam());
+  kit::beep();
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
+  EXPECT_EQ(ticks(), static_cast<std::uint16_t>(GetParam() + 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartingCounts, ToneWrapTest,
+                         ::testing::Values(0x0000, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF));
+
+struct SilentCase {
+  std::uint16_t freq;
+  std::uint16_t ticks;
+};
+
+class SilentToneTest : public TonesTest, public ::testing::WithParamInterface<SilentCase> {};
+
+// Frequency 0 is a pause; 1 to 18 Hz have no 16-bit divisor and only wait as well.
+TEST_P(SilentToneTest, WaitsItsTicksWithTheSpeakerOff) {
+  const std::uint16_t start = ticks();
+  kit::sound1(GetParam().freq, GetParam().ticks);
+  EXPECT_EQ(static_cast<std::uint16_t>(ticks() - start), GetParam().ticks);
+  EXPECT_TRUE(vc.tones().empty());
+  EXPECT_FALSE(speaker_gate_open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, SilentToneTest,
+                         ::testing::Values(SilentCase{0, 5}, SilentCase{0, 1}, SilentCase{1, 3},
+                                           SilentCase{18, 3}));
+
+TEST_F(TonesTest, NineteenHzIsTheLowestTone) {
+  kit::sound1(19, 1);
+  EXPECT_EQ(vc.speaker_ports().divisor, 62798);
+  ASSERT_EQ(vc.tones().size(), 1u);
+  EXPECT_EQ(vc.tones()[0].ticks, 1u);
+}
+
+}  // namespace
