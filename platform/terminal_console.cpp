@@ -20,7 +20,7 @@ namespace {
 // While no key comes the polls for one grow longer, up to kLongestKeySlice: the idle hook still
 // runs many times a second, and an idle form costs no measurable CPU. Input ends any poll at once.
 constexpr std::chrono::milliseconds kPollSlice{5};
-constexpr std::chrono::milliseconds kLongestKeySlice{50};
+constexpr std::chrono::milliseconds kLongestKeySlice{100};
 constexpr std::chrono::milliseconds kNoLimit{-1};
 
 // The tick count advances once every 65536 periods of the timer.

@@ -27,6 +27,8 @@ constexpr Routine kRoutines[] = {
     // The field readers' routines, one line each: get_chr, getcstr, getline, get_int.
     {"get_chr", kitdrive::run_get_chr},
     {"getcstr", kitdrive::run_getcstr},
+    {"getline", kitdrive::run_getline},
+    {"get_int", kitdrive::run_get_int},
 };
 
 constexpr int kBadUsage = 2;
