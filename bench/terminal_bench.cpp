@@ -176,8 +176,8 @@ void typing(PtySession& s) {
       s.wait_until([&] { return s.cursor().col == start_col + i - 1; });
     }
   }
-  std::printf("bytes per echoed character (%zu typed): mean %.2f, max %.0f\n",
-              bytes.samples.size(), bytes.mean(), bytes.max());
+  std::printf("bytes per echoed character (%zu typed): mean %.2f, max %.0f\n", bytes.samples.size(),
+              bytes.mean(), bytes.max());
   std::printf("key to echo: median %.2f ms, p99 %.2f ms\n", latency.percentile(0.5),
               latency.percentile(0.99));
 }
@@ -210,9 +210,8 @@ void esc_latency() {
     auto sent = Clock::now();
     s.send("\x1b");
     std::string prefix = std::to_string(n) + ": scan=1 char=27";
-    bool shown = s.wait_until([&] {
-      return s.row_text(n - 1).rfind(prefix, 0) == 0 && s.cursor().row == n % 25;
-    });
+    bool shown = s.wait_until(
+        [&] { return s.row_text(n - 1).rfind(prefix, 0) == 0 && s.cursor().row == n % 25; });
     if (!shown) {
       std::printf("Esc: keystroke %d never shown\n", n);
       return;

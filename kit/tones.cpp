@@ -36,12 +36,9 @@ void wait_ticks(std::uint16_t t, std::uint16_t ticks) {
 }  // namespace
 
 void sound1(std::uint16_t freq, std::uint16_t ticks) {
-  // The count is read before the tone starts: a tick falling between switching on and reading
-  // would otherwise make the tone one tick longer.
-  const std::uint16_t start = tick_count();
   const std::uint32_t divisor = freq == 0 ? 0 : kTimerHz / freq;
   if (divisor != 0 && divisor <= 0xFFFF) spkrset(static_cast<std::uint16_t>(divisor));
-  wait_ticks(start, ticks);
+  if (ticks != 0) wait_ticks(tick_count(), ticks);
   spkrset(0);
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/terminal_console.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminal_type.h"
 
 namespace platform {
 namespace {
@@ -41,8 +42,9 @@ std::optional<std::string> unusable_terminal() {
   winsize size{};
   bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
   if (known && (size.ws_col < Screen::kCols || size.ws_row < Screen::kRows))
-    return "the terminal is " + size_text(size.ws_col, size.ws_row) + " (columns x rows); it needs " +
-           size_text(Screen::kCols, Screen::kRows) + ". Enlarge it and start again.";
+    return "the terminal is " + size_text(size.ws_col, size.ws_row) +
+           " (columns x rows); it needs " + size_text(Screen::kCols, Screen::kRows) +
+           ". Enlarge it and start again.";
   return std::nullopt;
 }
 
@@ -81,6 +83,7 @@ class CursesSession {
  public:
   // Nothing when terminfo does not know the terminal.
   static std::unique_ptr<CursesSession> open() {
+    if (!terminal_type_known()) return nullptr;
     termios found{};
     ::tcgetattr(STDIN_FILENO, &found);
     use_tioctl(TRUE);

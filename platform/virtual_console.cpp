@@ -73,9 +73,12 @@ Keystroke VirtualConsole::read_key() {
   return k;
 }
 
+// Time moves on after the read, so a read right after the speaker is switched on sees the
+// tick in which it was switched on, as on a machine where the two are microseconds apart.
 std::uint16_t VirtualConsole::tick_count() {
+  std::uint16_t now = ticks_now();
   advance_time();
-  return ticks_now();
+  return now;
 }
 
 void VirtualConsole::set_tick_count(std::uint16_t ticks) {

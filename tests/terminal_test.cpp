@@ -113,7 +113,8 @@ TEST(FirstFrameTest, IsTheWholeWelcomeScreenAndNothingIsSentWhileWaitingForAKey)
   ASSERT_TRUE(s.settle());
   std::size_t first_frame = s.output().size();
   s.pump(Millis{500});
-  EXPECT_EQ(s.output().size(), first_frame) << "output while idle: " << s.output().substr(first_frame);
+  EXPECT_EQ(s.output().size(), first_frame)
+      << "output while idle: " << s.output().substr(first_frame);
   EXPECT_EQ(s.bells(), 0);
 }
 
@@ -132,8 +133,8 @@ Keystroke extended(int scan) {
 // Scan code of a letter key on a PC keyboard: the rows QWERTYUIOP, ASDFGHJKL, ZXCVBNM begin at
 // 16, 30 and 44.
 std::uint8_t letter_scan(char letter) {
-  const std::pair<std::string_view, int> rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30},
-                                                   {"zxcvbnm", 44}};
+  const std::pair<std::string_view, int> rows[] = {
+      {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
   for (auto [row, first] : rows)
     if (auto at = row.find(letter); at != std::string_view::npos)
       return static_cast<std::uint8_t>(first + at);
@@ -191,16 +192,16 @@ void add_function_keys(std::vector<KeyCase>& cases) {
     cases.push_back({name + " CSI " + number + "~", "\x1b[" + number + "~", extended(59 + i)});
     if (i < 4) cases.push_back({name + " SS3", std::string("\x1bO") + ss3[i], extended(59 + i)});
     if (i < 5)
-      cases.push_back({name + " Linux console", "\x1b[[" + std::string(1, char('A' + i)),
-                       extended(59 + i)});
+      cases.push_back(
+          {name + " Linux console", "\x1b[[" + std::string(1, char('A' + i)), extended(59 + i)});
     // xterm's modifier parameter: 2 Shift, 5 Ctrl, 3 Alt.
     const std::pair<const char*, int> modifiers[] = {{"Shift", 84}, {"Ctrl", 94}, {"Alt", 104}};
     const char* parameters[] = {"2", "5", "3"};
     for (int m = 0; m < 3; ++m) {
       std::string bytes = i < 4 ? "\x1b[1;" + std::string(parameters[m]) + ss3[i]
                                 : "\x1b[" + number + ";" + parameters[m] + "~";
-      cases.push_back({std::string(modifiers[m].first) + "-" + name, bytes,
-                       extended(modifiers[m].second + i)});
+      cases.push_back(
+          {std::string(modifiers[m].first) + "-" + name, bytes, extended(modifiers[m].second + i)});
     }
   }
 }
@@ -211,7 +212,8 @@ void add_control_and_alt_keys(std::vector<KeyCase>& cases) {
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     std::string name(1, static_cast<char>(letter - 'a' + 'A'));
     if (taken.find(letter) == std::string_view::npos)
-      cases.push_back({"Ctrl-" + name, std::string(1, static_cast<char>(letter - 'a' + 1)),
+      cases.push_back({"Ctrl-" + name,
+                       std::string(1, static_cast<char>(letter - 'a' + 1)),
                        {letter_scan(letter), static_cast<std::uint8_t>(letter - 'a' + 1)}});
     cases.push_back(
         {"Alt-" + name, "\x1b" + std::string(1, letter), extended(letter_scan(letter))});
@@ -233,14 +235,14 @@ void add_printable_characters(std::vector<KeyCase>& cases) {
 // What each key capability of a terminfo entry is.
 const std::map<std::string, Keystroke>& capability_keys() {
   static const std::map<std::string, Keystroke> keys = {
-      {"kcuu1", extended(72)}, {"kcud1", extended(80)},  {"kcub1", extended(75)},
-      {"kcuf1", extended(77)}, {"khome", extended(71)},  {"kend", extended(79)},
-      {"kpp", extended(73)},   {"knp", extended(81)},    {"kich1", extended(82)},
-      {"kdch1", extended(83)}, {"kcbt", extended(15)},   {"kbs", {14, 8}},
-      {"kf1", extended(59)},   {"kf2", extended(60)},    {"kf3", extended(61)},
-      {"kf4", extended(62)},   {"kf5", extended(63)},    {"kf6", extended(64)},
-      {"kf7", extended(65)},   {"kf8", extended(66)},    {"kf9", extended(67)},
-      {"kf10", extended(68)},  {"kf11", extended(133)},  {"kf12", extended(134)},
+      {"kcuu1", extended(72)},  {"kcud1", extended(80)},  {"kcub1", extended(75)},
+      {"kcuf1", extended(77)},  {"khome", extended(71)},  {"kend", extended(79)},
+      {"kpp", extended(73)},    {"knp", extended(81)},    {"kich1", extended(82)},
+      {"kdch1", extended(83)},  {"kcbt", extended(15)},   {"kbs", {14, 8}},
+      {"kf1", extended(59)},    {"kf2", extended(60)},    {"kf3", extended(61)},
+      {"kf4", extended(62)},    {"kf5", extended(63)},    {"kf6", extended(64)},
+      {"kf7", extended(65)},    {"kf8", extended(66)},    {"kf9", extended(67)},
+      {"kf10", extended(68)},   {"kf11", extended(133)},  {"kf12", extended(134)},
       {"kLFT5", extended(115)}, {"kRIT5", extended(116)}, {"kHOM5", extended(119)},
       {"kEND5", extended(117)},
   };
@@ -337,13 +339,13 @@ TEST_P(TerminalKeysTest, EveryKeyArrivesAsItsPcKeystroke) {
   EXPECT_TRUE(status->exited && status->code == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TermsAndFeeds, TerminalKeysTest,
-    ::testing::Combine(::testing::ValuesIn(kTerms), ::testing::Values(Feed::whole, Feed::split)),
-    [](const auto& info) {
-      return test_name(std::get<0>(info.param)) +
-             (std::get<1>(info.param) == Feed::whole ? "_whole" : "_split");
-    });
+INSTANTIATE_TEST_SUITE_P(TermsAndFeeds, TerminalKeysTest,
+                         ::testing::Combine(::testing::ValuesIn(kTerms),
+                                            ::testing::Values(Feed::whole, Feed::split)),
+                         [](const auto& info) {
+                           return test_name(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == Feed::whole ? "_whole" : "_split");
+                         });
 
 TEST(LoneEscTest, ArrivesWithoutAFurtherByteAndIsNotJoinedToAKeyFiftyMillisecondsLater) {
   PtySession s(kitdrive({"--hold", "keys", "3"}));
@@ -474,13 +476,21 @@ TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
   EXPECT_NE(s.screen_text().find(r.message), std::string::npos) << s.screen_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Redirections, NoTerminalTest,
-    ::testing::Values(
-        Redirection{"StdinFromDevNull", "exec \"$1\" </dev/null", "standard input is not a terminal"},
-        Redirection{"StdoutToDevNull", "exec \"$1\" >/dev/null",
-                    "standard output is not a terminal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
+                         ::testing::Values(Redirection{"StdinFromDevNull", "exec \"$1\" </dev/null",
+                                                       "standard input is not a terminal"},
+                                           Redirection{"StdoutToDevNull", "exec \"$1\" >/dev/null",
+                                                       "standard output is not a terminal"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnknownTerminalTest, SaysSoAndEndsWithStatus2) {
+  PtySession s(appgen("no-such-terminal"));
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(status->exited && status->code == 2);
+  EXPECT_NE(s.screen_text().find("\"no-such-terminal\""), std::string::npos) << s.screen_text();
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+}
 
 struct Size {
   int cols;
@@ -546,23 +556,29 @@ TEST(TmuxTest, KeysDecodeInsideTmuxWhateverTermThePaneHas) {
   std::optional<std::string> tmux = find_tmux();
   if (!tmux) GTEST_SKIP() << "tmux is not installed: keys inside tmux are not tested";
   const KeyCase keys[] = {
-      {"Up", "\x1b[A", extended(72)},          {"Home", "\x1b[H", extended(71)},
-      {"End", "\x1b[F", extended(79)},         {"PgDn", "\x1b[6~", extended(81)},
-      {"Del", "\x1b[3~", extended(83)},        {"F1", "\x1bOP", extended(59)},
-      {"F10", "\x1b[21~", extended(68)},       {"Shift-Tab", "\x1b[Z", extended(15)},
-      {"Ctrl-Left", "\x1b[1;5D", extended(115)}, {"Enter", "\r", {28, 13}},
-      {"Backspace", "\x7f", {14, 8}},          {"a", "a", platform::char_key('a')},
+      {"Up", "\x1b[A", extended(72)},
+      {"Home", "\x1b[H", extended(71)},
+      {"End", "\x1b[F", extended(79)},
+      {"PgDn", "\x1b[6~", extended(81)},
+      {"Del", "\x1b[3~", extended(83)},
+      {"F1", "\x1bOP", extended(59)},
+      {"F10", "\x1b[21~", extended(68)},
+      {"Shift-Tab", "\x1b[Z", extended(15)},
+      {"Ctrl-Left", "\x1b[1;5D", extended(115)},
+      {"Enter", "\r", {28, 13}},
+      {"Backspace", "\x7f", {14, 8}},
+      {"a", "a", platform::char_key('a')},
   };
-  std::string socket = (std::filesystem::temp_directory_path() /
-                        ("appgen-tmux-" + std::to_string(::getpid())))
-                           .string();
+  std::string socket =
+      (std::filesystem::temp_directory_path() / ("appgen-tmux-" + std::to_string(::getpid())))
+          .string();
   {
     // One row more than the pane: tmux's status line takes the last.
-    PtySession s({.argv = {*tmux, "-S", socket, "-f", "/dev/null", "new-session", KITDRIVE_EXECUTABLE,
-                           "--hold", "keys", std::to_string(std::size(keys))},
+    PtySession s({.argv = {*tmux, "-S", socket, "-f", "/dev/null", "new-session",
+                           KITDRIVE_EXECUTABLE, "--hold", "keys", std::to_string(std::size(keys))},
                   .rows = 26});
-    ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 0 && s.cursor().col == 0 &&
-                                          !s.output().empty(); }));
+    ASSERT_TRUE(s.wait_until(
+        [&] { return s.cursor().row == 0 && s.cursor().col == 0 && !s.output().empty(); }));
     s.settle();
     for (std::size_t i = 0; i < std::size(keys); ++i) {
       s.send(keys[i].bytes);

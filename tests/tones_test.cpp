@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(StartingCounts, ToneWrapTest,
 struct SilentCase {
   std::uint16_t freq;
   std::uint16_t ticks;
+  friend void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.freq << " Hz for " << c.ticks << " ticks";
+  }
 };
 
 class SilentToneTest : public TonesTest, public ::testing::WithParamInterface<SilentCase> {};

@@ -83,9 +83,8 @@ int drive(const Invocation& how, Lines& lines) {
 
 void print_usage() {
   std::fputs("usage: kitdrive [--at ROW COL] [--hold] ROUTINE ARG...\nroutines:", stderr);
-  for (const Routine& routine : kRoutines) std::fprintf(stderr, " %.*s",
-                                                        static_cast<int>(routine.name.size()),
-                                                        routine.name.data());
+  for (const Routine& routine : kRoutines)
+    std::fprintf(stderr, " %.*s", static_cast<int>(routine.name.size()), routine.name.data());
   std::fputs("\n", stderr);
 }
 

@@ -135,6 +135,7 @@ struct DriveCase {
   std::string last;
   std::string line;  // the routine's line on standard output, up to its tones
   bool tone;
+  friend void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const DriveCase kDriveCases[] = {
@@ -169,5 +170,26 @@ TEST_P(KitdriveGetcstr, EndsOnTheChosenKeysAndReportsTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KitdriveGetcstr, ::testing::ValuesIn(kDriveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// kitdrive get_chr in mode 2: a digit, a letter rejected with the beep, a function key.
+TEST(KitdriveGetChr, GivesOneLinePerKeystrokeWithItsTones) {
+  PtySession s({.argv = {KITDRIVE_EXECUTABLE, "get_chr", "2", "3"}});
+  ASSERT_TRUE(s.wait_until([&] { return !s.output().empty(); }));
+  const int bells = s.bells();
+  s.send("5x");
+  ASSERT_TRUE(s.wait_until([&] { return s.bells() > bells; }));
+  s.send("\x1bOP");  // F1
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << s.screen_text();
+  EXPECT_EQ(status->code, 0);
+  const std::string& out = s.output();
+  std::size_t first = out.find("result=53 tones=\r\n");
+  std::size_t second = out.find("result=0 tones=500x", first);
+  std::size_t third = out.find("result=-59 tones=\r\n", second);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_NE(second, std::string::npos) << out;
+  EXPECT_NE(third, std::string::npos) << out;
+  EXPECT_EQ(s.bells() - bells, 1);
+}
 
 }  // namespace
