@@ -81,7 +81,11 @@ void getbbsname() {
   const char* file1 = info.BBSName;
   const char end[5] = ".txt";
   file2[0] = '\0';
-  std::strncpy(firstname, file1, 8);
+  // A fixed-length copy of 8 bytes: it stops at the terminator and fills the rest with
+  // terminators; the ninth byte of firstname is never written.
+  const std::size_t copied = strnlen(file1, 8);
+  std::memcpy(firstname, file1, copied);
+  std::memset(firstname + copied, '\0', 8 - copied);
   kit::strcvt(file2, firstname, kit::kRemoveBlanks);
   std::strcat(file2, end);
 }

@@ -439,9 +439,9 @@ Outcome handle(Editor& e, int key) {
   return action != nullptr ? action->act(e, key) : typed(e, key);
 }
 
-int next_key(const Editor& e) {
-  if (is_literal_at(e, e.pos)) return static_cast<unsigned char>(rule_at(e, e.pos));
-  return get_chr(0);
+// The key of a cycle: the literal at the position, or one read from the keyboard.
+int next_key(const Editor& e, bool at_literal) {
+  return at_literal ? static_cast<unsigned char>(rule_at(e, e.pos)) : get_chr(0);
 }
 
 // Writes the text back when it was changed; false when the integer picture turns the exit down.
@@ -516,9 +516,13 @@ int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit, int
   e.fieldtype = fieldtype;
   e.picture = picture;
   start(e);
-  for (;;) {
-    const Outcome outcome = handle(e, next_key(e));
+  // A literal equal to exitkey whose exit is turned down would end the edit again at once,
+  // without end: until the edit goes on, keys are read at its position instead.
+  for (bool exit_refused_at_literal = false;;) {
+    const bool at_literal = !exit_refused_at_literal && is_literal_at(e, e.pos);
+    const Outcome outcome = handle(e, next_key(e, at_literal));
     if (outcome && finish(e)) return *outcome;
+    exit_refused_at_literal = outcome && (at_literal || exit_refused_at_literal);
   }
 }
 

@@ -140,7 +140,10 @@ File* fopen(const char* name, const char* mode) {
   // A directory or other non-file in the way cannot be replaced by the file.
   if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
     return nullptr;
-  std::string pattern = (dir / ("." + std::string(name) + ".XXXXXX")).string();
+  // The new contents go to a hidden file beside the target until the close renames it over.
+  std::string hidden_name = ".";
+  hidden_name.append(name).append(".XXXXXX");
+  std::string pattern = (dir / hidden_name).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   ::fchmod(fd, ordinary_file_mode());

@@ -150,6 +150,13 @@ TEST_F(GetIntTest, EscThenEnterStores0) {
   EXPECT_EQ(value, 0);
 }
 
+TEST_F(GetIntTest, TheFirstCellTakesASignAndTheOthersDigitsOnly) {
+  EXPECT_EQ(call("-1-a2{Enter}", 3, 1), 13);
+  EXPECT_EQ(text_at(kRow, kCol, 4), "-12#");
+  EXPECT_EQ(value, -12);
+  EXPECT_EQ(vc.tones(), beeps(2));
+}
+
 TEST_F(GetIntTest, LeadingBlanksAreTaken) {
   EXPECT_EQ(call("12{Home}{Ins}{Enter}", 3, 1), 13);
   EXPECT_EQ(text_at(kRow, kCol, 4), " 12#");

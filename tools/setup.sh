@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 what=${1:-}
 
 run_packages=(g++ cmake make pkg-config libncurses-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev)
+test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux)
 
 missing_packages() {
   local p
