@@ -542,6 +542,28 @@ TEST(ResizeTest, ASmallerTerminalShowsWhatFitsAndANoticeAndALargeEnoughOneTheWho
   EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
 }
 
+// ---- stop and continue ----
+
+// Stopped from outside, the program gives the terminal back as it found it; continued, it takes
+// the terminal again and draws the whole screen anew.
+TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
+  platform::Screen expected = welcome_screen();
+  PtySession s(appgen());
+  ASSERT_TRUE(shows(s, expected)) << differences(s, expected);
+
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_until([&] { return ptytest::same_modes(s.modes(), s.modes_at_start()); }))
+      << ptytest::describe_modes(s.modes());
+  ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Quillmesh") == std::string::npos; }))
+      << "the form's screen is still shown while the program is stopped\n" << s.screen_text();
+
+  s.signal(SIGCONT);
+  EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
+  // It reads keys again: the welcome screen's key leads on to the first entry screen.
+  s.send(" ");
+  EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+}
+
 // ---- inside tmux ----
 
 std::optional<std::string> find_tmux() {
