@@ -2,12 +2,9 @@
 // answers typed, erased with the terminal's DEL, a refused key answered by the bell, a Tab kept
 // as a character and shown as its glyph.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,17 +25,10 @@ constexpr char32_t kTabGlyph = U'\u25CB';  // code page 437's picture of charact
 class EntryScreensInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "appgen-entry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_});
+    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
     expect_text("press any key to continue...");
   }
-  void TearDown() override {
-    s_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { s_.reset(); }
 
   void expect_text(std::string_view text) {
     ASSERT_TRUE(s_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << s_->screen_text();
@@ -54,14 +44,7 @@ class EntryScreensInTerminal : public ::testing::Test {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
-  std::string contents(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
-  std::filesystem::path dir_;
+  ptytest::ScratchDirectory dir_;
   std::unique_ptr<PtySession> s_;
 };
 
@@ -121,7 +104,7 @@ TEST_F(EntryScreensInTerminal, AnswersAreTypedErasedRefusedAndStoredAsTyped) {
   s_->send(" ");
   auto status = s_->wait_exit();
   ASSERT_TRUE(status && status->exited) << s_->screen_text();
-  EXPECT_EQ(contents("NightOw.txt"),
+  EXPECT_EQ(dir_.contents("NightOw.txt"),
             "0992,Night Owl BBS,Pat\tSample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
             "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
 }

@@ -1,11 +1,8 @@
 // The whole form in a real terminal: answers typed key by key from the welcome screen to the
 // written application file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +26,9 @@ Answers example() {
           '2'};
 }
 
-Answers empty_answers() { return {std::vector<std::string>(19), '1'}; }
+Answers empty_answers() {
+  return {std::vector<std::string>(19), '1'};
+}
 
 Answers longest_answers() {
   const int longest[] = {30, 30, 30, 30, 25, 2, 10, 14, 14, 14, 14, 15, 10, 20, 20, 55, 10, 10, 25};
@@ -42,17 +41,11 @@ Answers longest_answers() {
 class FormInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "appgen-form-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    session_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_});
+    session_ =
+        std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
     ASSERT_TRUE(session_->wait_for_text("press any key to continue...")) << screen();
   }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { session_.reset(); }
 
   std::string screen() const { return session_->screen_text(); }
 
@@ -97,21 +90,10 @@ class FormInTerminal : public ::testing::Test {
     return status ? status->code : -1;
   }
 
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    return names;
-  }
+  std::vector<std::string> files() const { return dir_.entries(); }
+  std::string contents(const std::string& name) const { return dir_.contents(name); }
 
-  std::string contents(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-
-  std::filesystem::path dir_;
+  ptytest::ScratchDirectory dir_;
   std::unique_ptr<PtySession> session_;
 };
 
@@ -156,7 +138,7 @@ TEST_F(FormInTerminal, ANoAndASecondPassLeaveOnlyTheSecondPassAnswers) {
 }
 
 TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorEndsWithTheErrorAndNoFile) {
-  std::filesystem::create_directory(dir_ / "a");
+  std::filesystem::create_directory(dir_.path() / "a");
   Answers a = empty_answers();
   a.text[0] = "a/b";
   type_pass(a);
@@ -165,7 +147,7 @@ TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorEndsWithTheErrorAndNoFile) {
   ASSERT_TRUE(status && status->exited) << screen();
   EXPECT_EQ(status->code, 1);
   EXPECT_EQ(files(), std::vector<std::string>{"a"});
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "a"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "a"));
   // The message stays readable on the terminal after the program has restored it.
   EXPECT_NE(screen().find("Error opening application file."), std::string::npos) << screen();
 }

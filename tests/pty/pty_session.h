@@ -131,6 +131,25 @@ class PtySession {
   int bells_ = 0;
 };
 
+// A new empty directory, removed with everything in it at the end: where the program under test
+// writes its files.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The names of the entries in it.
+  std::vector<std::string> entries() const;
+  // A file's bytes; empty when there is no such file.
+  std::string contents(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
 // Whether two sets of terminal modes agree in every flag and control character, and a
 // readable account of one for failure messages.
 bool same_modes(const termios& a, const termios& b);
