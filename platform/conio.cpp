@@ -85,8 +85,9 @@ int getch() {
 
 int getche() {
   int c = getch();
-  // The first read of an extended key has no character to show.
-  if (c != 0) show(std::string(1, static_cast<char>(c)));
+  // The first read of an extended key has no character to show. A control character shows as
+  // its glyph: echoing a line feed on the last row must not scroll the screen.
+  if (c != 0) console().screen().put_glyph(static_cast<std::uint8_t>(c));
   return c;
 }
 

@@ -77,11 +77,17 @@ void Screen::put_char(std::uint8_t ch) {
       if (col_ >= kCols) new_line();
       break;
     default:
-      if (row_ < 0 || row_ >= kRows || col_ < 0) break;
-      if (col_ >= kCols) new_line();
-      cells_[row_][col_].ch = ch;
-      if (++col_ >= kCols) new_line();
+      put_glyph(ch);
       break;
+  }
+  touch();
+}
+
+void Screen::put_glyph(std::uint8_t ch) {
+  if (row_ >= 0 && row_ < kRows && col_ >= 0) {
+    if (col_ >= kCols) new_line();
+    cells_[row_][col_].ch = ch;
+    if (++col_ >= kCols) new_line();
   }
   touch();
 }

@@ -38,6 +38,9 @@ class Screen {
   // cell and the cursor moves on, wrapping at the end of a row and scrolling below the last row.
   // "\a" is not handled here: the console sounds it.
   void put_char(std::uint8_t ch);
+  // Stores any byte, control characters included, as its glyph in the cell and moves on as
+  // put_char does for a printable one.
+  void put_glyph(std::uint8_t ch);
   void scroll_up();
 
   // Counts every change to cells or cursor, so a backend can tell whether to redraw.

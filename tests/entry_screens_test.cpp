@@ -205,4 +205,31 @@ TEST_F(EntryScreenTest, TheFormWritesTheTypedAnswers) {
   EXPECT_TRUE(vc.tones().empty());
 }
 
+// Each no runs every entry screen again, not the welcome screen, from an emptied record; only
+// the confirmed pass reaches the file, its date stamp with one comma.
+class PassesAfterNoTest : public EntryScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PassesAfterNoTest, TheFileHoldsOnlyTheConfirmedPass) {
+  vc.type(" ");
+  for (int pass = 0; pass < GetParam(); ++pass) {
+    answer(std::vector<std::string>(7, "Old Board " + std::to_string(pass)));
+    answer(std::vector<std::string>(12, "old"));
+    script_keys(vc, "1{Enter} ");
+    vc.type(" n");
+  }
+  answer(kContactExample);
+  answer(kSystemExample);
+  script_keys(vc, "2{Enter} ");
+  vc.type(" y ");
+  EXPECT_EQ(app::run_form(), 0);
+  EXPECT_EQ(vc.keys_left(), 0u);
+  EXPECT_STREQ(info.AppDate, "0992,");
+  EXPECT_EQ(vc.files(), std::vector<std::string>{"NightOw.txt"});
+  EXPECT_EQ(vc.file_contents("NightOw.txt"),
+            "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+            "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
+}
+
+INSTANTIATE_TEST_SUITE_P(Noes, PassesAfterNoTest, ::testing::Values(1, 2));
+
 }  // namespace

@@ -102,14 +102,17 @@ TEST_P(ConfirmationTest, OnlyYesOrNoEndsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ConfirmationTest,
                          ::testing::Values(Answer{"y", 1}, Answer{"Y", 1}, Answer{"n", 0},
-                                           Answer{"N", 0}, Answer{"q1 \rY", 1},
-                                           Answer{"xn", 0}));
+                                           Answer{"N", 0}, Answer{"q1 \rY", 1}, Answer{"xn", 0}));
 
+// Control characters among them: a line feed echoed on the last row must not scroll the listing.
 TEST_F(FlowTest, EveryOtherKeyIsEchoedAtColumn30AndOverwrittenByTheNext) {
   app::loop = 1;
-  vc.type("ab");
+  set(info.HUB, "Local HUB");
+  vc.type("a\n\r\t\bb");
   EXPECT_THROW(app::infocorr(), platform::ScriptExhausted);
-  EXPECT_EQ(vc.row(24).substr(28, 3), " b ");
+  EXPECT_EQ(trimmed_row(24), "Is everything correct (Y/N)? b");
+  EXPECT_EQ(trimmed_row(22), "            HUB type: Local HUB");
+  EXPECT_EQ(vc.cursor_row(), 24);
   EXPECT_EQ(vc.cursor_col(), 29);
   EXPECT_EQ(app::loop, 1);
 }
@@ -174,7 +177,8 @@ TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {
     vc.fail_file_step(step);
     vc.type("  y");
     app::screen5();
-    EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31), "Error writing application file.");
+    EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31),
+              "Error writing application file.");
     EXPECT_EQ(trimmed_row(0).substr(trimmed_row(0).size() - 31), "Error writing application file.");
     EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
     EXPECT_EQ(vc.files().size(), 1u);

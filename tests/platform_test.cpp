@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "kit/cursor.h"
 #include "platform/bios.h"
@@ -117,12 +118,21 @@ TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(con::getch(), 'a');
 }
 
-TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOn) {
-  vc.type("q");
-  con::gotoxy(30, 25);
-  EXPECT_EQ(con::getche(), 'q');
-  EXPECT_EQ(text_at(24, 29, 1), "q");
-  EXPECT_EQ(vc.cursor_col(), 30);
+// The echo is the key's glyph, control characters included: a line feed typed on the last row
+// must not scroll the screen, nor a carriage return or Backspace move the cursor back.
+TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOneColumnRight) {
+  for (char c : std::string("q\r\n\t\b\a\x1b")) {
+    con::gotoxy(1, 24);
+    con::printf("above");
+    vc.type(std::string(1, c));
+    con::gotoxy(30, 25);
+    EXPECT_EQ(con::getche(), static_cast<unsigned char>(c));
+    EXPECT_EQ(vc.cell(24, 29).ch, static_cast<unsigned char>(c)) << int(c);
+    EXPECT_EQ(vc.cursor_row(), 24) << int(c);
+    EXPECT_EQ(vc.cursor_col(), 30) << int(c);
+    EXPECT_EQ(trimmed_row(23), "above") << int(c);
+  }
+  EXPECT_EQ(vc.bells(), 0);
 }
 
 TEST_F(KeyboardServiceTest, WaitingForAKeyTheScriptLacksFailsAtOnce) {

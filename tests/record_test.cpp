@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -90,12 +92,22 @@ TEST_F(RecordTest, AnExistingFileIsReplacedByTheNewLine) {
   EXPECT_EQ(vc.file_contents("Starbase.txt"), "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
 }
 
+// Each member's first byte becomes the terminator; nothing else in the record is written.
 TEST_F(RecordTest, ClearstructEmptiesEveryMember) {
-  fill_example();
-  set(info.AppDate, "0992,");
+  std::memset(&info, 'x', sizeof info);
   app::clearstruct();
-  const char* members[] = {info.AppDate, info.BBSName, info.Sysop, info.HUB, info.FidoAdd};
-  for (const char* m : members) EXPECT_STREQ(m, "");
+  const char* members[] = {
+      info.AppDate,    info.BBSName,  info.Sysop,    info.CoSysop,  info.Address,  info.City,
+      info.State,      info.Zip,      info.PhoneNum, info.FaxNum,   info.BBS1Num,  info.BBS2Num,
+      info.ModemSpeed, info.Hours,    info.BBSSoft,  info.MailSoft, info.NetsEcho, info.FidoAdd,
+      info.RelayAdd,   info.InterAdd, info.HUB,
+  };
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    EXPECT_EQ(members[i][0], '\0') << "member " << i + 1;
+    EXPECT_EQ(members[i][1], 'x') << "member " << i + 1;
+  }
+  const char* bytes = reinterpret_cast<const char*>(&info);
+  EXPECT_EQ(std::count(bytes, bytes + sizeof info, '\0'), 21);
 }
 
 struct NameCase {

@@ -27,6 +27,15 @@ TEST_F(TonesTest, BeepIs500HzForFourTicksThenSilence) {
   EXPECT_FALSE(speaker_gate_open());
 }
 
+// Writing B6h to port 43h resets the timer's byte latch, so a divisor left half written by
+// an earlier program still loads low byte first.
+TEST_F(TonesTest, TheDivisorLoadsLowByteFirstWhateverTheLatchHeld) {
+  vc.speaker_ports().high_byte_next = true;
+  kit::beep();
+  EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
+  EXPECT_EQ(vc.speaker_ports().divisor, 2386);
+}
+
 TEST_F(TonesTest, ShrtbeepIs500HzForTwoTicksThenSilence) {
   kit::shrtbeep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 2}}));
