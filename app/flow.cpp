@@ -14,7 +14,8 @@ const char Heading1[] = "Quillmesh";
 const char Heading2[] = "Application Generator";
 const char Heading3[] = "v2.0";
 const char welcome1[] = "  We are glad that you chose to ECHO Quillmesh.  This NET is programming";
-const char welcome2[] = "and technically oriented.  You can find all the conference listings in this";
+const char welcome2[] =
+    "and technically oriented.  You can find all the conference listings in this";
 const char welcome3[] =
     "archived file.  Please take the time to answer all of the questions fully and";
 const char welcome4[] = "honestly so we can get you online as soon as possible.";
@@ -26,7 +27,8 @@ const char welcome8[] = "Rusk Delor";
 const char welcome9[] = "Network Administrator";
 const char goodbye1[] = "Again, thank you for taking the time to fill out the application.  The";
 const char goodbye2[] = "program will now generate your application.  Please do not forget to ZIP";
-const char goodbye3[] = "the file bbsname.TXT.  If you have made any mistakes answer NO to the next";
+const char goodbye3[] =
+    "the file bbsname.TXT.  If you have made any mistakes answer NO to the next";
 const char goodbye4[] = "question.  If everything is alright after you are done, upload the .ZIP";
 const char goodbye5[] = "file as soon as possible to your HUB and we'll get you NetStatus.";
 
