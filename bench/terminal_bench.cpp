@@ -121,7 +121,7 @@ void first_frame() {
       std::printf("first frame: the welcome screen never appeared\n");
       return;
     }
-    times.add(Micros(Clock::now() - s.started()).count() / 1000.0);
+    times.add(Micros(s.last_output_at() - s.started()).count() / 1000.0);
     s.settle();
     bytes.add(static_cast<double>(s.output().size()));
   }
@@ -167,7 +167,7 @@ void typing(PtySession& s) {
         std::printf("typing: no echo of '%c'\n", c);
         return;
       }
-      latency.add(Micros(Clock::now() - sent).count() / 1000.0);
+      latency.add(Micros(s.last_output_at() - sent).count() / 1000.0);
       s.settle(Millis{20});
       bytes.add(static_cast<double>(s.output().size() - before));
     }
@@ -216,7 +216,7 @@ void esc_latency() {
       std::printf("Esc: keystroke %d never shown\n", n);
       return;
     }
-    latency.add(Micros(Clock::now() - sent).count() / 1000.0);
+    latency.add(Micros(s.last_output_at() - sent).count() / 1000.0);
     s.settle(Millis{30});
   }
   std::printf("Esc to action (%d presses): median %.2f ms, max %.2f ms\n", kEscPresses,

@@ -48,16 +48,40 @@ std::optional<std::string> unusable_terminal() {
   return std::nullopt;
 }
 
-std::string unknown_terminal_text() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
-  return std::string("the terminal type \"") + term + "\" (TERM) is not known to terminfo";
+// The environment's text in a message: a control byte in it would act on the terminal.
+std::string shown_on_terminal(const char* text) {
+  std::string shown;
+  for (const char* p = text; *p != '\0'; ++p) shown += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+  return shown;
 }
 
-// The code page 437 glyphs go out as UTF-8 whatever locale the environment names.
-void use_utf8_characters() {
+// Why terminfo's entry for the terminal will not do, or nothing when it will.
+std::optional<std::string> unusable_terminal_type() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
+  const std::string named = "the terminal type \"" + shown_on_terminal(term) + "\" (TERM)";
+  switch (terminal_type()) {
+    case TerminalType::kUsable:
+      return std::nullopt;
+    case TerminalType::kUnknown:
+      return named + " is not known to terminfo";
+    case TerminalType::kNoCursorMovement:
+      return named + " cannot place the cursor; set TERM to the terminal's real type";
+  }
+  return std::nullopt;
+}
+
+bool utf8_locale() {
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The code page 437 glyphs go out as UTF-8 whatever locale the environment names; ncursesw
+// writes them only under a UTF-8 locale. False when none is installed.
+bool use_utf8_characters() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"})
+    if (!utf8_locale()) std::setlocale(LC_CTYPE, fallback);
+  return utf8_locale();
 }
 
 bool on_linux_console() {
@@ -81,9 +105,8 @@ void take_keys_raw() {
 // The curses session on the terminal; destroying it puts the terminal back as it was found.
 class CursesSession {
  public:
-  // Nothing when terminfo does not know the terminal.
+  // Nothing when newterm fails.
   static std::unique_ptr<CursesSession> open() {
-    if (!terminal_type_known()) return nullptr;
     termios found{};
     ::tcgetattr(STDIN_FILENO, &found);
     use_tioctl(TRUE);
@@ -151,7 +174,15 @@ int run_on_terminal(const std::function<int()>& body) {
     say(*problem);
     return kUnusableTerminal;
   }
-  use_utf8_characters();
+  if (auto problem = unusable_terminal_type()) {
+    say(*problem);
+    return kUnusableTerminal;
+  }
+  if (!use_utf8_characters()) {
+    say("no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
+        "(or another UTF-8 locale) and start again");
+    return kUnusableTerminal;
+  }
   KeyDecoder decoder(terminfo_keys(nullptr));
   TerminalSignals signals;
   Outcome outcome;
@@ -159,7 +190,7 @@ int run_on_terminal(const std::function<int()>& body) {
   {
     auto session = CursesSession::open();
     if (!session) {
-      say(unknown_terminal_text());
+      say("cannot set up the terminal");
       return kUnusableTerminal;
     }
     TerminalConsole console(signals, std::move(decoder), on_linux_console());

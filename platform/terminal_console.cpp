@@ -62,6 +62,8 @@ TerminalConsole::TerminalConsole(TerminalSignals& signals, KeyDecoder decoder, b
       key_slice_(kPollSlice) {}
 
 TerminalConsole::~TerminalConsole() {
+  // Ended during a tone (a signal), the Linux console's bell would go on for up to two seconds.
+  silence_linux_bell();
   // The Linux console's own bell pitch and length were changed for the tones: back to defaults.
   if (tone_pitch_set_) write_to_terminal("\033[10]\033[11]");
 }
@@ -181,9 +183,13 @@ void TerminalConsole::answer_signals() {
 
 // Stopped from outside: the terminal goes back to the shell while the program is stopped.
 void TerminalConsole::suspend() {
+  silence_linux_bell();
   endwin();
   ::kill(::getpid(), SIGSTOP);
   reset_prog_mode();
+  // endwin took the keypad out of its transmit mode, and only wgetch, which is not used, would
+  // put it back.
+  keypad(stdscr, TRUE);
 }
 
 void TerminalConsole::take_new_size() {
@@ -229,12 +235,20 @@ void TerminalConsole::speaker(std::uint32_t hz) {
     if (linux_console_) {
       set_linux_bell(hz, kLongestLinuxBellMs);
       tone_pitch_set_ = true;
+      linux_bell_sounding_ = true;
     }
     beep();
-  } else if (tone_pitch_set_) {
-    write_to_terminal("\033[10;0]\a");
+  } else {
+    silence_linux_bell();
   }
   log_speaker(hz, ticks_since_start());
+}
+
+void TerminalConsole::silence_linux_bell() {
+  if (!linux_bell_sounding_) return;
+  write_to_terminal("\033[10;0]\a");
+  linux_bell_sounding_ = false;
+  tone_pitch_set_ = true;  // a pitch of 0 now, until the defaults are put back
 }
 
 void TerminalConsole::bell() {

@@ -72,6 +72,9 @@ class TerminalConsole : public Console {
   std::uint64_t ticks_since_start() const;
   Millis until_next_tick() const;
 
+  // ---- speaker ----
+  void silence_linux_bell();
+
   TerminalSignals& signals_;
   KeyDecoder decoder_;
   bool linux_console_;
@@ -83,6 +86,7 @@ class TerminalConsole : public Console {
   std::uint64_t drawn_version_ = 0;
   bool drawn_ = false;
   bool tone_pitch_set_ = false;
+  bool linux_bell_sounding_ = false;
   std::string error_text_;
 };
 

@@ -6,12 +6,14 @@
 
 namespace platform {
 
-bool terminal_type_known() {
+TerminalType terminal_type() {
   int error = 0;
   TERMINAL* in_use = cur_term;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return TerminalType::kUnknown;
+  const char* cup = tigetstr("cup");
+  bool places_cursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1) && *cup != '\0';
   del_curterm(set_curterm(in_use));
-  return true;
+  return places_cursor ? TerminalType::kUsable : TerminalType::kNoCursorMovement;
 }
 
 }  // namespace platform

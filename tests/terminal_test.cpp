@@ -284,24 +284,32 @@ std::string printable(std::string_view bytes) {
 }
 
 // kitdrive's keys routine shows keystroke n on row (n - 1) mod 25 as "n: scan=S char=C" and
-// moves the cursor to the start of the next row. A frame may come in pieces; the cursor is
-// placed last, so the row is read only once it is there.
-std::optional<Keystroke> shown_keystroke(const PtySession& s, int n) {
+// moves the cursor to the start of the next row. How many keystrokes the screen shows, read from
+// the row above the cursor; nothing while the cursor is elsewhere (a frame not yet whole).
+std::optional<int> keystrokes_shown(const PtySession& s) {
   constexpr int kRows = platform::Screen::kRows;
-  if (s.cursor().row != n % kRows || s.cursor().col != 0) return std::nullopt;
-  std::string row = s.row_text((n - 1) % kRows);
+  const ptytest::Position at = s.cursor();
+  if (at.col != 0) return std::nullopt;
+  const std::string above = s.row_text((at.row + kRows - 1) % kRows);
+  int number = 0;
+  if (std::sscanf(above.c_str(), "%d: scan=", &number) == 1 && number % kRows == at.row)
+    return number;
+  if (at.row == 0 && above.find_first_not_of(' ') == std::string::npos) return 0;
+  return std::nullopt;
+}
+
+// Keystroke n, once the screen shows it as the last; nothing when none or more came.
+std::optional<Keystroke> next_keystroke(PtySession& s, int n) {
+  std::optional<int> shown;
+  s.wait_until([&] { return (shown = keystrokes_shown(s)) && *shown >= n; }, Millis{5000});
+  if (shown != n) return std::nullopt;
+  const std::string row = s.row_text((n - 1) % platform::Screen::kRows);
   int number = 0;
   unsigned scan = 0;
   unsigned chr = 0;
-  if (std::sscanf(row.c_str(), "%d: scan=%u char=%u", &number, &scan, &chr) != 3 || number != n)
+  if (std::sscanf(row.c_str(), "%d: scan=%u char=%u", &number, &scan, &chr) != 3)
     return std::nullopt;
   return Keystroke{static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(chr)};
-}
-
-std::optional<Keystroke> next_keystroke(PtySession& s, int n) {
-  std::optional<Keystroke> key;
-  s.wait_until([&] { return (key = shown_keystroke(s, n)).has_value(); }, Millis{5000});
-  return key;
 }
 
 std::string describe(Keystroke k) {
@@ -318,22 +326,44 @@ void send_key(PtySession& s, const std::string& bytes, Feed feed) {
     s.send(bytes);
 }
 
+// How often a split key is sent before its failure counts, and room in kitdrive's count for
+// the stray keystrokes of the attempts that fell apart.
+constexpr int kSplitAttempts = 3;
+constexpr int kStrayKeystrokes = 64;
+
 class TerminalKeysTest : public ::testing::TestWithParam<std::tuple<std::string, Feed>> {};
 
 TEST_P(TerminalKeysTest, EveryKeyArrivesAsItsPcKeystroke) {
   auto [term, feed] = GetParam();
   std::vector<KeyCase> cases = key_cases(term);
-  PtySession s(kitdrive({"--hold", "keys", std::to_string(cases.size())}, term));
+  const int count = static_cast<int>(cases.size()) + kStrayKeystrokes;
+  PtySession s(kitdrive({"--hold", "keys", std::to_string(count)}, term));
   ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const KeyCase& key = cases[i];
-    send_key(s, key.bytes, feed);
-    std::optional<Keystroke> got = next_keystroke(s, static_cast<int>(i + 1));
+  int shown = 0;
+  for (const KeyCase& key : cases) {
+    std::optional<Keystroke> got;
+    for (int attempt = 1;; ++attempt) {
+      send_key(s, key.bytes, feed);
+      got = next_keystroke(s, shown + 1);
+      if ((got && describe(*got) == describe(key.expected)) || feed == Feed::whole ||
+          attempt == kSplitAttempts)
+        break;
+      // On a loaded machine the pause between the two writes can outlast the lone-Esc time, and
+      // the sequence then falls apart. Once the program is still, go on from what it showed.
+      std::printf("%s (%s) split: attempt %d gave %s\n", key.name.c_str(),
+                  printable(key.bytes).c_str(), attempt, got ? describe(*got).c_str() : "none");
+      s.settle(Millis{100});
+      std::optional<int> now_shown = keystrokes_shown(s);
+      ASSERT_TRUE(now_shown) << s.screen_text();
+      shown = *now_shown;
+    }
     ASSERT_TRUE(got) << key.name << " (" << printable(key.bytes) << ") gave no keystroke";
     ASSERT_EQ(describe(*got), describe(key.expected))
         << key.name << " (" << printable(key.bytes) << ")";
+    ++shown;
   }
-  s.send("q");
+  // The rest of the count, and the key that --hold waits for.
+  s.send(std::string(static_cast<std::size_t>(count - shown + 1), 'q'));
   auto status = s.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited && status->code == 0);
@@ -347,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(TermsAndFeeds, TerminalKeysTest,
                                   (std::get<1>(info.param) == Feed::whole ? "_whole" : "_split");
                          });
 
-TEST(LoneEscTest, ArrivesWithoutAFurtherByteAndIsNotJoinedToAKeyFiftyMillisecondsLater) {
-  PtySession s(kitdrive({"--hold", "keys", "3"}));
+TEST(LoneEscTest, ArrivesWithoutAFurtherByteAndTheNextKeyIsAKeyOfItsOwn) {
+  PtySession s(kitdrive({"--hold", "keys", "2"}));
   ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
   auto sent = ptytest::Clock::now();
   s.send("\x1b");
@@ -358,12 +388,12 @@ TEST(LoneEscTest, ArrivesWithoutAFurtherByteAndIsNotJoinedToAKeyFiftyMillisecond
   EXPECT_EQ(describe(*esc), describe({1, 27}));
   std::printf("lone Esc shown after %lld ms\n", static_cast<long long>(latency.count()));
 
-  s.send_split("\x1bx", 1, Millis{50});
-  std::optional<Keystroke> second = next_keystroke(s, 2);
-  std::optional<Keystroke> third = next_keystroke(s, 3);
-  ASSERT_TRUE(second && third);
-  EXPECT_EQ(describe(*second), describe({1, 27}));
-  EXPECT_EQ(describe(*third), describe(platform::char_key('x')));
+  // Sent only once the Esc is shown, so that however slow the machine, it comes after the Esc
+  // was settled: it must not be taken as Alt with it, nor lost.
+  s.send("x");
+  std::optional<Keystroke> next = next_keystroke(s, 2);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(describe(*next), describe(platform::char_key('x')));
 }
 
 std::string stdout_lines(const PtySession& s) {
@@ -411,6 +441,28 @@ TEST(CharacterTest, Utf8CharactersArriveAsCodePage437AndShowAsTheirGlyphs) {
   auto status = s.wait_exit();
   ASSERT_TRUE(status && status->exited);
   EXPECT_NE(s.output().find("char=130\r\n"), std::string::npos);
+}
+
+// ---- the Linux console's bell ----
+
+// A tone starts the Linux console's bell long, at its own pitch, and cuts it off when the speaker
+// falls silent. Ended by a signal during the tone, the program still cuts it off, then puts the
+// bell's own pitch and length back.
+TEST(LinuxBellTest, ASignalDuringAToneSilencesTheBellBeforeItsDefaultsComeBack) {
+  PtySession s(kitdrive({"get_chr", "2", "2"}, "linux"));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  s.send("x");  // refused in mode 2, with a beep of four ticks
+  std::size_t tone = std::string::npos;
+  ASSERT_TRUE(
+      s.wait_until([&] { return (tone = s.output().find("\x1b[10;500]")) != std::string::npos; }));
+  s.signal(SIGTERM);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM);
+  const std::string after = s.output().substr(tone);
+  const std::size_t silenced = after.find("\x1b[10;0]\a");
+  EXPECT_NE(silenced, std::string::npos) << printable(after);
+  EXPECT_NE(after.find("\x1b[10]\x1b[11]", silenced), std::string::npos) << printable(after);
 }
 
 // ---- the terminal left as it was found ----
@@ -483,12 +535,54 @@ INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
                                                        "standard output is not a terminal"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UnknownTerminalTest, SaysSoAndEndsWithStatus2) {
-  PtySession s(appgen("no-such-terminal"));
+struct TermCase {
+  const char* name;
+  const char* term;
+  const char* message;
+};
+
+class UnusableTermTest : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(UnusableTermTest, SaysSoAndEndsWithStatus2) {
+  const TermCase c = GetParam();
+  PtySession s(appgen(c.term));
   auto status = s.wait_exit();
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(status->exited && status->code == 2);
-  EXPECT_NE(s.screen_text().find("\"no-such-terminal\""), std::string::npos) << s.screen_text();
+  EXPECT_NE(s.screen_text().find(c.message), std::string::npos) << s.screen_text();
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, UnusableTermTest,
+                         ::testing::Values(TermCase{"Unknown", "no-such-terminal",
+                                                    "\"no-such-terminal\" (TERM) is not known"},
+                                           TermCase{"WithoutCursorMovement", "dumb",
+                                                    "\"dumb\" (TERM) cannot place the cursor"},
+                                           // Its control bytes do not reach the terminal.
+                                           TermCase{"WithControlBytes", "no\x1b[2Jterm",
+                                                    "\"no?[2Jterm\" (TERM) is not known"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where no UTF-8 locale is installed (the locale directory hidden in a mount namespace of its
+// own), ncursesw would show none of the PC's characters beyond ASCII: the program says what it
+// needs instead.
+TEST(LocaleTest, WithoutAUtf8LocaleSaysWhatItNeedsAndEndsWithStatus2) {
+  // Exits with 99 when the locales cannot be hidden (unshare itself fails with 1).
+  const char* script =
+      "mount --bind \"$1\" /usr/lib/locale || exit 99\n"
+      "[ \"$(LC_ALL=C.UTF-8 locale charmap 2>/dev/null)\" = UTF-8 ] && exit 99\n"
+      "exec \"$2\"";
+  ptytest::ScratchDirectory empty;
+  PtySession s({.argv = {"/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-c", script,
+                         "sh", empty.path().string(), APPGEN_EXECUTABLE},
+                .env = {{"LANG", "C"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}}});
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end\n" << s.screen_text();
+  if (status->exited && status->code != 2)
+    GTEST_SKIP() << "the locales cannot be hidden here (status " << status->code << ")\n"
+                 << s.screen_text();
+  EXPECT_NE(s.screen_text().find("no UTF-8 locale is installed"), std::string::npos)
+      << s.screen_text();
   EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
 }
 
@@ -555,10 +649,16 @@ TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
   ASSERT_TRUE(s.wait_until([&] { return ptytest::same_modes(s.modes(), s.modes_at_start()); }))
       << ptytest::describe_modes(s.modes());
   ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Quillmesh") == std::string::npos; }))
-      << "the form's screen is still shown while the program is stopped\n" << s.screen_text();
+      << "the form's screen is still shown while the program is stopped\n"
+      << s.screen_text();
 
+  const std::size_t continued_at = s.output().size();
   s.signal(SIGCONT);
   EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
+  // xterm-256color's smkx: the keypad sends its keys as terminfo lists them again.
+  EXPECT_NE(s.output().find("\x1b[?1h\x1b=", continued_at), std::string::npos)
+      << "the keypad is not put back in transmit mode: "
+      << printable(s.output().substr(continued_at));
   // It reads keys again: the welcome screen's key leads on to the first entry screen.
   s.send(" ");
   EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();

@@ -23,6 +23,10 @@ namespace ptytest {
 namespace {
 
 constexpr Millis kPumpSlice{10};
+// A program writes one frame in several writes back to back (ncurses flushes as it goes): a
+// condition on the screen counts only if it still holds once no output has come for this long,
+// so that it is never met by a frame half drawn.
+constexpr Millis kFramePause{3};
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -154,6 +158,7 @@ void PtySession::send_split(std::string_view bytes, std::size_t split, Millis ga
 // ---- output ----
 
 void PtySession::take_output(const char* bytes, std::size_t size) {
+  last_output_at_ = Clock::now();
   output_.append(bytes, size);
   vterm_input_write(vt_, bytes, size);
 }
@@ -183,7 +188,10 @@ bool PtySession::wait_until(const std::function<bool()>& done, Millis timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     pump();
-    if (done()) return true;
+    if (done()) {
+      if (!pump(kFramePause) || closed_ || Clock::now() >= deadline) return done();
+      continue;  // more came: look again
+    }
     if (closed_ || Clock::now() >= deadline) return false;
     pump(std::min(kPumpSlice, left_until(deadline)));
   }

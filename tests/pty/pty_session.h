@@ -77,14 +77,16 @@ class PtySession {
   // Takes in the output that comes within wait (0: what is there now); whether any came.
   bool pump(Millis wait = Millis{0});
   // Takes in output until done() holds; false when the time ran out or the program's side of
-  // the terminal closed first.
+  // the terminal closed first. done() counts only if it still holds once the output pauses, so
+  // that a frame half drawn does not meet it.
   bool wait_until(const std::function<bool()>& done, Millis timeout = kPatience);
   // wait_until the UTF-8 text appears anywhere on the screen.
   bool wait_for_text(std::string_view text, Millis timeout = kPatience);
   // Takes in output until none has come for `quiet`; false when it never went quiet in timeout.
   bool settle(Millis quiet = Millis{200}, Millis timeout = kPatience);
-  // Every byte the program wrote so far.
+  // Every byte the program wrote so far, and when the last of them came.
   const std::string& output() const { return output_; }
+  Clock::time_point last_output_at() const { return last_output_at_; }
 
   // ---- the emulated screen ----
   int rows() const { return rows_; }
@@ -126,6 +128,7 @@ class PtySession {
   Clock::time_point started_;
   termios modes_at_start_{};
   std::string output_;
+  Clock::time_point last_output_at_{};
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int bells_ = 0;
