@@ -83,4 +83,22 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t ch) {
   return it->second;
 }
 
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
+    if (glyph < 0x80) {
+      text += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+      text += static_cast<char>(0xC0 | (glyph >> 6));
+      text += static_cast<char>(0x80 | (glyph & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (glyph >> 12));
+      text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+  }
+  return text;
+}
+
 }  // namespace platform

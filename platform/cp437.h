@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -13,5 +15,9 @@ char32_t cp437_glyph(std::uint8_t byte);
 // The code page 437 byte of a character typed as Unicode, nothing when it has none. Printable
 // ASCII maps to itself; é gives 130, ü 129.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t ch);
+
+// Text in code page 437 as the UTF-8 of its glyphs: what a PC screen shows, with no byte left
+// that a terminal would take as a control character.
+std::string cp437_to_utf8(std::string_view bytes);
 
 }  // namespace platform

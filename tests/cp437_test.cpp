@@ -62,5 +62,13 @@ TEST(Cp437, GlyphsOfControlCodesDoNotTurnBackIntoControlCodes) {
   EXPECT_FALSE(cp437_from_unicode(cp437_glyph(0x7F)).has_value());
 }
 
+// One, two and three bytes of UTF-8, and control codes as their pictures.
+TEST(Cp437, TextBecomesTheUtf8OfItsGlyphs) {
+  EXPECT_EQ(cp437_to_utf8("Ab,.txt"), "Ab,.txt");
+  EXPECT_EQ(cp437_to_utf8("\x82t\xe9"), "\u00e9t\u0398");  // é, t, Θ
+  EXPECT_EQ(cp437_to_utf8("a\tb\x1b\x7f"), "a\u25cbb\u2190\u2302");
+  EXPECT_EQ(cp437_to_utf8(""), "");
+}
+
 }  // namespace
 }  // namespace platform
