@@ -9,7 +9,7 @@
 #include "app/flow.h"
 #include "app/record.h"
 #include "platform/cp437.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

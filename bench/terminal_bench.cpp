@@ -16,7 +16,7 @@
 #include "app/flow.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/virtual_console.h"
+#include "platform/virtual/virtual_console.h"
 #include "tests/pty/pty_session.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/virtual_console.h"
+#include "platform/virtual/virtual_console.h"
 
 class ConsoleTest : public ::testing::Test {
  protected:

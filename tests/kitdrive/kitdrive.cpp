@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "tests/kitdrive/routines.h"
 
 namespace {

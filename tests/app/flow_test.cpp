@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/terminal/key_table.h"
 #include "platform/keystroke.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit_fixture.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/bios.h"
-#include "platform/virtual_console.h"
-#include "tests/kit_fixture.h"
+#include "platform/virtual/virtual_console.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit_fixture.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 
@@ -156,24 +156,24 @@ const ExitCase kExitCases[] = {
     {4, "PgUp", -73},    {2, "PgDn", -81},  {1, "Enter", 13},
 };
 
-class ExitKeyTest : public GetcstrTest, public ::testing::WithParamInterface<ExitCase> {
+class GetcstrExitKeyTest : public GetcstrTest, public ::testing::WithParamInterface<ExitCase> {
  protected:
   std::string pressed() const { return std::string("{") + GetParam().key + "}"; }
 };
 
-TEST_P(ExitKeyTest, ItsValueAloneMakesItTheExitKey) {
+TEST_P(GetcstrExitKeyTest, ItsValueAloneMakesItTheExitKey) {
   EXPECT_EQ(run({9, GetParam().value, 0, 1, 0, 1}, "a" + pressed()), GetParam().code);
   EXPECT_STREQ(buffer, "a");
   EXPECT_EQ(text_at(kRow, kCol, 2), "a ");
 }
 
-TEST_P(ExitKeyTest, TheSumOfAllElevenEndsOnIt) {
+TEST_P(GetcstrExitKeyTest, TheSumOfAllElevenEndsOnIt) {
   EXPECT_EQ(run({9, 2047, 0, 1, 0, 1}, "a" + pressed()), GetParam().code);
   EXPECT_STREQ(buffer, "a");
   EXPECT_TRUE(vc.tones().empty());
 }
 
-TEST_P(ExitKeyTest, TheOtherTenLeaveItOut) {
+TEST_P(GetcstrExitKeyTest, TheOtherTenLeaveItOut) {
   const bool down = GetParam().code == -80;
   const std::string end = down ? "{Up}" : "{Down}";
   EXPECT_EQ(run({9, 2047 - GetParam().value, 0, 1, 0, 1}, "a" + pressed() + end), down ? -72 : -80);
@@ -182,7 +182,7 @@ TEST_P(ExitKeyTest, TheOtherTenLeaveItOut) {
   EXPECT_EQ(vc.tones(), short_tones(character ? 0 : 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExitKeyTest, ::testing::ValuesIn(kExitCases));
+INSTANTIATE_TEST_SUITE_P(Table, GetcstrExitKeyTest, ::testing::ValuesIn(kExitCases));
 
 // ---- hooks, the screen, rows ----
 

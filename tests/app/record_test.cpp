@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal_console.h"
-#include "platform/terminal_signals.h"
-#include "platform/terminal_type.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit_fixture.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 
@@ -368,31 +368,31 @@ const ExitKey kExitKeys[] = {
     {"Up", -72},         {"Shift-Tab", -15}, {"Tab", 9},    {"Ctrl-Enter", 10}, {"Enter", 13},
 };
 
-class ExitKeyTest : public GetlineTest, public ::testing::WithParamInterface<ExitKey> {
+class GetlineExitKeyTest : public GetlineTest, public ::testing::WithParamInterface<ExitKey> {
  protected:
   std::string pressed() const { return std::string("{") + GetParam().name + "}"; }
 };
 
-TEST_P(ExitKeyTest, EndsTheEditWithItsCode) {
+TEST_P(GetlineExitKeyTest, EndsTheEditWithItsCode) {
   EXPECT_EQ(run(free_text(5), "", "ab" + pressed()), GetParam().code);
   EXPECT_STREQ(buffer, "ab");
   EXPECT_EQ(vc.cursor_col(), kCol + 2);
 }
 
-TEST_P(ExitKeyTest, EndsTheEditInTheFullPastEndState) {
+TEST_P(GetlineExitKeyTest, EndsTheEditInTheFullPastEndState) {
   EXPECT_EQ(run(free_text(2), "", "ab" + pressed()), GetParam().code);
   EXPECT_STREQ(buffer, "ab");
   EXPECT_EQ(vc.cursor_col(), kCol + 1);
   EXPECT_TRUE(vc.tones().empty());
 }
 
-TEST_P(ExitKeyTest, IsRefusedOnAnEmptyRequiredField) {
+TEST_P(GetlineExitKeyTest, IsRefusedOnAnEmptyRequiredField) {
   EXPECT_EQ(run(free_text(5, 2), "", pressed() + "a" + pressed()), GetParam().code);
   EXPECT_STREQ(buffer, "a");
   EXPECT_EQ(vc.tones(), beeps(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExitKeyTest, ::testing::ValuesIn(kExitKeys));
+INSTANTIATE_TEST_SUITE_P(Table, GetlineExitKeyTest, ::testing::ValuesIn(kExitKeys));
 
 // ---- the screen around the field ----
 

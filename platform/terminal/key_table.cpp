@@ -1,4 +1,4 @@
-#include "platform/key_table.h"
+#include "platform/terminal/key_table.h"
 
 #include <cctype>
 #include <map>

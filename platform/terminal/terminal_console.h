@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/key_decoder.h"
-#include "platform/key_table.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_table.h"
 
 // After the standard headers: term.h defines a macro for every capability name.
 #include <curses.h>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/form_fixture.h"
-#include "tests/kit_fixture.h"
+#include "tests/app/form_fixture.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 

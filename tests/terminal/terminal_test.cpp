@@ -17,9 +17,9 @@
 #include "app/flow.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/keystroke.h"
-#include "platform/virtual_console.h"
+#include "platform/virtual/virtual_console.h"
 #include "tests/pty/pty_session.h"
 
 namespace {

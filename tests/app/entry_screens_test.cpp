@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/form_fixture.h"
-#include "tests/kit_fixture.h"
+#include "tests/app/form_fixture.h"
+#include "tests/kit/kit_fixture.h"
 
 namespace {
 
