@@ -14,11 +14,15 @@
 
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/file_faults.h"
 
 namespace con {
 namespace {
 
 using platform::console;
+
+// Scan code of an extended key whose first read (0) getch has already given.
+platform::PerInstall<std::optional<std::uint8_t>> pending_scan;
 
 std::string vformat(const char* format, va_list args) {
   va_list copy;
@@ -69,7 +73,7 @@ void fprintf(Stream, const char* format, ...) {
 }
 
 int getch() {
-  auto& pending = console().pending_scan();
+  auto& pending = pending_scan.get();
   if (pending) {
     int scan = *pending;
     pending.reset();
@@ -134,7 +138,7 @@ void discard(File* file) {
 
 File* fopen(const char* name, const char* mode) {
   if (std::string_view(mode) != "w" || name_refused(name)) return nullptr;
-  if (console().file_step_fails(platform::FileStep::open)) return nullptr;
+  if (platform::file_step_fails(platform::FileStep::open)) return nullptr;
   std::filesystem::path dir = console().file_directory();
   std::filesystem::path target = dir / name;
   std::error_code ec;
@@ -153,7 +157,7 @@ File* fopen(const char* name, const char* mode) {
 
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file) {
   if (file == nullptr || size == 0 || count == 0) return 0;
-  if (file->failed || console().file_step_fails(platform::FileStep::write)) {
+  if (file->failed || platform::file_step_fails(platform::FileStep::write)) {
     file->failed = true;
     return 0;
   }
@@ -171,7 +175,7 @@ std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* 
 
 int fclose(File* file) {
   if (file == nullptr) return EOF;
-  bool ok = !file->failed && !console().file_step_fails(platform::FileStep::close) &&
+  bool ok = !file->failed && !platform::file_step_fails(platform::FileStep::close) &&
             ::fsync(file->fd) == 0;
   ok = ::close(file->fd) == 0 && ok;
   file->fd = -1;

@@ -120,6 +120,24 @@ TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
 
 // The echo is the key's glyph, control characters included: a line feed typed on the last row
 // must not scroll the screen, nor a carriage return or Backspace move the cursor back.
+// Each install is a machine just switched on: no half-read key, the speaker ports cleared.
+TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
+  vc.press("Up").type("a");
+  EXPECT_EQ(con::getch(), 0);
+  platform::bios::port_out(0x61, 0x03);
+  platform::bios::port_out(0x43, 0xB6);
+  platform::bios::port_out(0x42, 0x52);
+  platform::VirtualConsole next;
+  platform::install(&next);
+  next.type("b");
+  EXPECT_EQ(con::getch(), 'b');
+  EXPECT_EQ(platform::bios::port_in(0x61), 0);
+  EXPECT_EQ(platform::bios::speaker_ports().divisor, 0);
+  EXPECT_FALSE(platform::bios::speaker_ports().high_byte_next);
+  platform::install(&vc);
+  EXPECT_EQ(con::getch(), 'a');
+}
+
 TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOneColumnRight) {
   for (char c : std::string("q\r\n\t\b\a\x1b")) {
     con::gotoxy(1, 24);
