@@ -18,3 +18,6 @@ find_program(APPGEN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(APPGEN_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${APPGEN_WINE64})
 endif()
+
+# Static programs: an .exe that needs no DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
