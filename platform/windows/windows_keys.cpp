@@ -112,4 +112,17 @@ KeyMeaning meaning(const KeyEvent& event) {
   return unprinted_meaning(event.virtual_key, mods);
 }
 
+bool QuitKeys::quits(Keystroke key, Millis now) {
+  constexpr Keystroke kCtrlBackslash{43, 0x1C};
+  constexpr Keystroke kCtrlC{46, 3};
+  if (key == kCtrlBackslash) return true;
+  if (key != kCtrlC) {
+    first_ctrl_c_.reset();
+    return false;
+  }
+  if (first_ctrl_c_ && now - *first_ctrl_c_ <= kSecondCtrlC) return true;
+  first_ctrl_c_ = now;
+  return false;
+}
+
 }  // namespace platform::windows_keys

@@ -4,7 +4,9 @@
 // needed, and the values are Windows' own, so it builds and is tested on any system.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform/keystroke.h"
 
@@ -38,5 +40,19 @@ struct KeyMeaning {
 };
 
 KeyMeaning meaning(const KeyEvent& event);
+
+// The keys that leave the program from any screen: Ctrl-\ (43/28), or a second Ctrl-C (46/3)
+// within a second of the first. Any other key between the two makes the second a first.
+class QuitKeys {
+ public:
+  using Millis = std::chrono::milliseconds;
+  static constexpr Millis kSecondCtrlC{1000};
+
+  // Whether the keystroke, typed at now (any steady clock), leaves the program.
+  bool quits(Keystroke key, Millis now);
+
+ private:
+  std::optional<Millis> first_ctrl_c_;
+};
 
 }  // namespace platform::windows_keys

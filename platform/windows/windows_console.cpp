@@ -1,0 +1,167 @@
+#include "platform/windows/windows_console.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+// The first waits of key_waiting are short and double while no key comes, up to 100 ms: a
+// program's own idle hook still runs ten times a second, and an idle form costs no CPU.
+constexpr std::chrono::milliseconds kFirstKeySlice{5};
+constexpr std::chrono::milliseconds kLongestKeySlice{100};
+// Longest wait in tick_count while the kit counts the ticks of a tone.
+constexpr DWORD kTickSliceMs = 5;
+
+constexpr std::uint64_t kPeriodsPerTick = 65536;
+
+CHAR_INFO glyph_cell(Cell cell) {
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = static_cast<WCHAR>(cp437_glyph(cell.ch));
+  // The PC's attribute byte is laid out as the console's: foreground in the low nibble,
+  // background in the high one.
+  info.Attributes = cell.attr;
+  return info;
+}
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(HANDLE input, HANDLE output, HANDLE stop)
+    : input_(input), output_(output), stop_(stop), key_slice_(kFirstKeySlice) {}
+
+// ---- output ----
+
+void WindowsConsole::flush() {
+  const Screen& shown = screen();
+  if (drawn_all_ && shown.version() == drawn_version_) return;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    int first = Screen::kCols;
+    int last = -1;
+    for (int c = 0; c < Screen::kCols; ++c) {
+      if (drawn_all_ && shown.cell(r, c) == drawn_[r][c]) continue;
+      first = std::min(first, c);
+      last = c;
+    }
+    if (last >= 0) draw_row(r, first, last);
+  }
+  drawn_all_ = true;
+  int row = std::clamp(shown.cursor_row(), 0, Screen::kRows - 1);
+  int col = std::clamp(shown.cursor_col(), 0, Screen::kCols - 1);
+  if (row != drawn_cursor_row_ || col != drawn_cursor_col_) {
+    SetConsoleCursorPosition(output_, {static_cast<SHORT>(col), static_cast<SHORT>(row)});
+    drawn_cursor_row_ = row;
+    drawn_cursor_col_ = col;
+  }
+  drawn_version_ = shown.version();
+}
+
+// One write per changed stretch of a row: the console draws it at once, and cell writes never
+// move the cursor or scroll, so the bottom-right cell is as safe as any.
+void WindowsConsole::draw_row(int row, int first, int last) {
+  CHAR_INFO cells[Screen::kCols];
+  for (int c = first; c <= last; ++c) {
+    drawn_[row][c] = screen().cell(row, c);
+    cells[c - first] = glyph_cell(drawn_[row][c]);
+  }
+  SHORT width = static_cast<SHORT>(last - first + 1);
+  SMALL_RECT area{static_cast<SHORT>(first), static_cast<SHORT>(row), static_cast<SHORT>(last),
+                  static_cast<SHORT>(row)};
+  WriteConsoleOutputW(output_, cells, {width, 1}, {0, 0}, &area);
+}
+
+// ---- input and waiting ----
+
+bool WindowsConsole::key_waiting() {
+  flush();
+  if (keys_.empty()) {
+    Millis slice = key_slice_;
+    key_slice_ = std::min(slice * 2, kLongestKeySlice);
+    wait_for_input(static_cast<DWORD>(slice.count()));
+  }
+  return !keys_.empty();
+}
+
+Keystroke WindowsConsole::read_key() {
+  while (keys_.empty()) {
+    flush();
+    wait_for_input(INFINITE);
+  }
+  Keystroke key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void WindowsConsole::wait_for_input(DWORD timeout_ms) {
+  HANDLE handles[] = {stop_, input_};
+  DWORD woken = WaitForMultipleObjects(2, handles, FALSE, timeout_ms);
+  if (woken == WAIT_OBJECT_0) throw ConsoleLeft{};
+  if (woken == WAIT_OBJECT_0 + 1) read_events();
+}
+
+void WindowsConsole::read_events() {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(input_, &count) || count == 0) return;
+  INPUT_RECORD events[64];
+  if (!ReadConsoleInputW(input_, events, std::min<DWORD>(count, 64), &count)) return;
+  for (DWORD i = 0; i < count; ++i) {
+    if (events[i].EventType == KEY_EVENT) take_key(events[i].Event.KeyEvent);
+    // A resized window may have lost what was drawn; everything is drawn again.
+    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) drawn_all_ = false;
+  }
+}
+
+void WindowsConsole::take_key(const KEY_EVENT_RECORD& event) {
+  using Kind = windows_keys::KeyMeaning::Kind;
+  windows_keys::KeyMeaning meaning = windows_keys::meaning(
+      {event.bKeyDown != FALSE, event.wVirtualKeyCode, event.dwControlKeyState,
+       static_cast<char16_t>(event.uChar.UnicodeChar)});
+  if (meaning.kind == Kind::kRefused) bell();
+  if (meaning.kind != Kind::kKeystroke) return;
+  // A held key repeats: the console counts the repeats in one event.
+  for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) {
+    if (quit_keys_.quits(meaning.keystroke, since_start())) throw ConsoleLeft{};
+    keys_.push_back(meaning.keystroke);
+  }
+  key_slice_ = kFirstKeySlice;
+}
+
+WindowsConsole::Millis WindowsConsole::since_start() const {
+  return std::chrono::duration_cast<Millis>(Clock::now() - start_);
+}
+
+// ---- timer ----
+
+std::uint64_t WindowsConsole::ticks_since_start() const {
+  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_);
+  auto periods = static_cast<std::uint64_t>(static_cast<double>(elapsed.count()) * kTimerHz / 1e9);
+  return periods / kPeriodsPerTick;
+}
+
+DWORD WindowsConsole::until_next_tick() const {
+  double tick_ms = 1000.0 / kTicksPerSecond;
+  double now_ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+  double next_ms = static_cast<double>(ticks_since_start() + 1) * tick_ms;
+  return static_cast<DWORD>(std::max(0.0, next_ms - now_ms)) + 1;
+}
+
+std::uint16_t WindowsConsole::tick_count() {
+  flush();
+  wait_for_input(std::min(kTickSliceMs, until_next_tick()));
+  return static_cast<std::uint16_t>(ticks_since_start());
+}
+
+// ---- speaker and bell ----
+
+// The console's bell for a tone: Beep could give its pitch, but only for a length said up
+// front, and a tone's length is known when it ends, in ticks the kit counts itself.
+void WindowsConsole::speaker(std::uint32_t hz) {
+  if (hz != 0) bell();
+}
+
+void WindowsConsole::bell() {
+  DWORD written = 0;
+  WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+}
+
+}  // namespace platform

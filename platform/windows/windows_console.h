@@ -1,0 +1,70 @@
+// The console in a Windows console window: the screen drawn as glyphs into a screen buffer of
+// its own, keystrokes read as key events, the timer from the steady clock, the speaker as the
+// console's bell. Built and torn down by run_on_terminal (windows_run.cpp), which owns the
+// screen buffer and the console modes around it.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/windows/windows_keys.h"
+
+namespace platform {
+
+// Thrown out of a wait when the quit keys were typed, or Ctrl-Break, closing the window or the
+// end of the session asked the program to end; run_on_terminal catches it. Not a
+// std::exception, so that no handler for those catches it by accident.
+struct ConsoleLeft {};
+
+class WindowsConsole : public Console {
+ public:
+  // input: the console's input handle; output: the screen buffer to draw into; stop: an event
+  // that is set when the program is to end.
+  WindowsConsole(HANDLE input, HANDLE output, HANDLE stop);
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  bool key_waiting() override;
+  Keystroke read_key() override;
+  std::uint16_t tick_count() override;
+  void speaker(std::uint32_t hz) override;
+  void bell() override;
+  void write_error(std::string_view text) override { error_text_ += text; }
+
+  const std::string& error_text() const { return error_text_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  using Millis = std::chrono::milliseconds;
+
+  void flush();
+  void draw_row(int row, int first, int last);
+  void wait_for_input(DWORD timeout_ms);
+  void read_events();
+  void take_key(const KEY_EVENT_RECORD& event);
+  Millis since_start() const;
+  std::uint64_t ticks_since_start() const;
+  DWORD until_next_tick() const;
+
+  HANDLE input_;
+  HANDLE output_;
+  HANDLE stop_;
+  Clock::time_point start_ = Clock::now();
+  Millis key_slice_;  // how long the next wait in key_waiting may take
+  std::deque<Keystroke> keys_;
+  windows_keys::QuitKeys quit_keys_;
+  Cell drawn_[Screen::kRows][Screen::kCols];
+  bool drawn_all_ = false;
+  int drawn_cursor_row_ = -1;
+  int drawn_cursor_col_ = -1;
+  std::uint64_t drawn_version_ = 0;
+  std::string error_text_;
+};
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// run_on_terminal for a Windows console: the same contract as on a terminal, so that the form
+// and any program built on the kit run unchanged.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/terminal/terminal.h"
+#include "platform/windows/windows_console.h"
+
+namespace platform {
+namespace {
+
+constexpr int kUnusableConsole = 2;
+constexpr int kLeft = 130;
+
+std::string program_name() {
+  wchar_t path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) return "appgen";
+  return std::filesystem::path(path).stem().string();
+}
+
+void say(const std::string& text) {
+  std::string line = program_name() + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string size_text(int cols, int rows) {
+  return std::to_string(cols) + "x" + std::to_string(rows);
+}
+
+// Set by the control handler, which the console runs on a thread of its own, to end the
+// program; the session sets done_restoring once the console is given back.
+HANDLE stop_event = nullptr;
+HANDLE done_restoring = nullptr;
+
+BOOL WINAPI on_control(DWORD event) {
+  SetEvent(stop_event);
+  // Once the handler returns from a close, log-off or shut-down, the process is ended: first
+  // the main thread gives the console back.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+    WaitForSingleObject(done_restoring, 4000);
+  return TRUE;
+}
+
+// The program's own screen buffer, active while it runs, and the input modes it needs;
+// destroying it gives back the screen buffer it found, which the program never wrote to, so
+// its size, contents and cursor are as they were, and the input modes found.
+class ConsoleSession {
+ public:
+  // Nothing when the console cannot be set up; why is said on standard error.
+  static std::unique_ptr<ConsoleSession> open() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE found = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD input_modes = 0;
+    DWORD output_modes = 0;
+    const std::string needed =
+        "a console window of at least " + size_text(Screen::kCols, Screen::kRows);
+    if (!GetConsoleMode(input, &input_modes)) {
+      say("standard input is not a console; start it in " + needed);
+      return nullptr;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO shown{};
+    if (!GetConsoleMode(found, &output_modes) || !GetConsoleScreenBufferInfo(found, &shown)) {
+      say("standard output is not a console; start it in " + needed);
+      return nullptr;
+    }
+    HANDLE own =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (own == INVALID_HANDLE_VALUE) {
+      say("cannot set up the console");
+      return nullptr;
+    }
+    return std::unique_ptr<ConsoleSession>(
+        new ConsoleSession(input, input_modes, found, own, window_size(shown)));
+  }
+
+  ~ConsoleSession() {
+    SetConsoleActiveScreenBuffer(found_);
+    SetConsoleMode(input_, input_modes_);
+    CloseHandle(own_);
+  }
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  HANDLE input() const { return input_; }
+  HANDLE output() const { return own_; }
+
+ private:
+  ConsoleSession(HANDLE input, DWORD input_modes, HANDLE found, HANDLE own, COORD window)
+      : input_(input), input_modes_(input_modes), found_(found), own_(own) {
+    // The buffer fills the window, and holds the whole 80x25 screen when the window is smaller.
+    COORD size{std::max<SHORT>(window.X, Screen::kCols), std::max<SHORT>(window.Y, Screen::kRows)};
+    SetConsoleScreenBufferSize(own_, size);
+    CONSOLE_CURSOR_INFO cursor{25, TRUE};
+    SetConsoleCursorInfo(own_, &cursor);
+    SetConsoleActiveScreenBuffer(own_);
+    // Every key as an event at once: no line editing or echo, Ctrl-C a key rather than a
+    // signal; window size changes reported.
+    SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    FlushConsoleInputBuffer(input_);
+  }
+
+  static COORD window_size(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return {static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+            static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  }
+
+  HANDLE input_;
+  DWORD input_modes_;
+  HANDLE found_;
+  HANDLE own_;
+};
+
+struct Outcome {
+  int status = 0;
+  bool left = false;
+  std::exception_ptr failure;
+};
+
+Outcome run_body(const std::function<int()>& body, WindowsConsole& console) {
+  Outcome outcome;
+  install(&console);
+  try {
+    outcome.status = body();
+  } catch (const ConsoleLeft&) {
+    outcome.left = true;
+  } catch (...) {
+    outcome.failure = std::current_exception();
+  }
+  install(nullptr);
+  return outcome;
+}
+
+}  // namespace
+
+int run_on_terminal(const std::function<int()>& body) {
+  stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  done_restoring = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Outcome outcome;
+  std::string error_text;
+  {
+    auto session = ConsoleSession::open();
+    if (!session) return kUnusableConsole;
+    SetConsoleCtrlHandler(on_control, TRUE);
+    WindowsConsole console(session->input(), session->output(), stop_event);
+    outcome = run_body(body, console);
+    error_text = console.error_text();
+  }
+  SetEvent(done_restoring);
+  if (outcome.left) {
+    say("the form was left; no application file was written");
+    return kLeft;
+  }
+  if (!error_text.empty()) {
+    if (error_text.back() != '\n') error_text += '\n';
+    std::fwrite(error_text.data(), 1, error_text.size(), stderr);
+  }
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  return outcome.status;
+}
+
+}  // namespace platform
