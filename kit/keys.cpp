@@ -115,7 +115,9 @@ int getkey(int* key) {
 }
 
 int get_chr(int mode) {
-  while (!checkkey()) chr_exit();
+  // The default hook does nothing, so nothing has to run while no key comes: the read waits.
+  if (chr_exit != default_chr_exit)
+    while (!checkkey()) chr_exit();
   int key = 0;
   if (getkey(&key) == 1) {
     key = -key;

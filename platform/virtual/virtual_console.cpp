@@ -67,8 +67,11 @@ bool VirtualConsole::key_waiting() {
   return true;
 }
 
+// A read that waits for the key sees the pause before it pass as timer time, one read's worth
+// for each poll the pause stands for.
 Keystroke VirtualConsole::read_key() {
   if (script_.empty()) script_exhausted();
+  time_ += static_cast<std::uint64_t>(script_.front().polls_before);
   Keystroke k = script_.front().key;
   script_.pop_front();
   return k;

@@ -39,7 +39,8 @@ class VirtualConsole : public Console {
   // throws std::invalid_argument.
   VirtualConsole& press(std::string_view names);
   VirtualConsole& key(Keystroke k);
-  // The next key arrives only after the program has polled for it this many times.
+  // The next key arrives only after the program has polled for it this many times; a read that
+  // waits for it lets the timer run on as long as those polls would have taken.
   VirtualConsole& pause(int polls);
   std::size_t keys_left() const;
 
