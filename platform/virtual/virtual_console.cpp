@@ -96,8 +96,10 @@ void VirtualConsole::speaker(std::uint32_t hz) {
   tone_start_ = tick;
 }
 
+// File names are UTF-8, as the application file's name on disk is; Windows would otherwise read
+// a narrow name in its ANSI code page.
 std::string VirtualConsole::file_contents(const std::string& name, bool* exists) const {
-  std::ifstream in(dir_ / name, std::ios::binary);
+  std::ifstream in(dir_ / std::u8string(name.begin(), name.end()), std::ios::binary);
   if (exists) *exists = static_cast<bool>(in);
   std::ostringstream out;
   out << in.rdbuf();
@@ -106,8 +108,10 @@ std::string VirtualConsole::file_contents(const std::string& name, bool* exists)
 
 std::vector<std::string> VirtualConsole::files() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
   return names;
 }
 

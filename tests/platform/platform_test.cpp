@@ -240,7 +240,7 @@ TEST_F(FileTest, WritesUnderTheNameOnDiskAndKeepsTheBytesAsWritten) {
   }
   EXPECT_EQ(vc.files().size(), 4u);
   EXPECT_FALSE(std::filesystem::exists(vc.directory().parent_path() / "x.txt"));
-  EXPECT_TRUE(std::filesystem::exists(vc.directory() / "Caf\u00e9,.txt"));
+  EXPECT_TRUE(std::filesystem::exists(vc.directory() / u8"Caf\u00e9,.txt"));
 }
 
 TEST_F(FileTest, RefusesTheNamesNoFileCanHaveAndADirectoryInTheWay) {
@@ -250,6 +250,8 @@ TEST_F(FileTest, RefusesTheNamesNoFileCanHaveAndADirectoryInTheWay) {
   EXPECT_EQ(con::fopen("a.txt", "r"), nullptr);
 }
 
+// POSIX file modes and owners; Windows files have neither.
+#ifndef _WIN32
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
@@ -316,6 +318,8 @@ TEST_F(FileTest, RootReplacesAWriteProtectedFileKeepingItsOwnerGroupAndMode) {
   EXPECT_EQ(status.st_gid, kOrdinaryId);
   EXPECT_EQ(status.st_mode & 07777, 0440u);
 }
+
+#endif
 
 TEST_F(FileTest, AFailedWriteOrCloseLeavesTheEarlierFileWholeAndNoTemporaryFile) {
   for (FileStep step : {FileStep::write, FileStep::close}) {

@@ -1,23 +1,12 @@
-// The few POSIX file calls the platform core makes that Windows' C runtime names differently or
-// lacks, so that the core builds there unchanged. Windows files have no permission bits for
-// fchmod to set; fsync is the runtime's _commit; mkdtemp tries fresh names until one is made.
+// mkdtemp, which the virtual console makes its file directory with and Windows' C runtime
+// lacks: fresh names are tried until one is made.
 #pragma once
-
-#include <io.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
-
-inline int fchmod(int, int) {
-  return 0;
-}
-
-inline int fsync(int fd) {
-  return _commit(fd);
-}
 
 inline char* mkdtemp(char* pattern) {
   std::string text(pattern);
