@@ -16,6 +16,14 @@ constexpr DWORD kTickSliceMs = 5;
 
 constexpr std::uint64_t kPeriodsPerTick = 65536;
 
+// A tone sounds in slices of about one timer tick. The bell is a short beep at a pitch of its
+// own; Beep takes pitches from 37 to 32767 Hz.
+constexpr DWORD kToneSliceMs = 55;
+constexpr DWORD kBellHz = 800;
+constexpr DWORD kBellMs = 100;
+constexpr std::uint32_t kLowestBeepHz = 37;
+constexpr std::uint32_t kHighestBeepHz = 32767;
+
 CHAR_INFO glyph_cell(Cell cell) {
   CHAR_INFO info{};
   info.Char.UnicodeChar = static_cast<WCHAR>(cp437_glyph(cell.ch));
@@ -153,15 +161,58 @@ std::uint16_t WindowsConsole::tick_count() {
 
 // ---- speaker and bell ----
 
-// The console's bell for a tone: Beep could give its pitch, but only for a length said up
-// front, and a tone's length is known when it ends, in ticks the kit counts itself.
+// Beep, which gives the tone's pitch (and under wine rings the terminal's bell), rather than
+// the console's bell character, which has no pitch.
 void WindowsConsole::speaker(std::uint32_t hz) {
-  if (hz != 0) bell();
+  beeps_.sound(hz);
 }
 
 void WindowsConsole::bell() {
-  DWORD written = 0;
-  WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+  beeps_.ring();
+}
+
+BeepPlayer::BeepPlayer() : thread_([this] { play(); }) {}
+
+BeepPlayer::~BeepPlayer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void BeepPlayer::sound(std::uint32_t hz) {
+  {
+    std::lock_guard lock(mutex_);
+    hz_ = hz == 0 ? 0 : std::clamp(hz, kLowestBeepHz, kHighestBeepHz);
+  }
+  wake_.notify_one();
+}
+
+void BeepPlayer::ring() {
+  {
+    std::lock_guard lock(mutex_);
+    ++rings_;
+  }
+  wake_.notify_one();
+}
+
+void BeepPlayer::play() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || hz_ != 0 || rings_ > 0; });
+    if (stopping_) return;
+    DWORD hz = rings_ > 0 ? kBellHz : hz_;
+    DWORD ms = rings_ > 0 ? kBellMs : kToneSliceMs;
+    if (rings_ > 0) --rings_;
+    auto slice_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    lock.unlock();
+    Beep(hz, ms);
+    lock.lock();
+    // Beep may return early (wine's rings the terminal's bell at once): the slice still lasts.
+    wake_.wait_until(lock, slice_end, [this] { return stopping_; });
+  }
 }
 
 }  // namespace platform

@@ -1,16 +1,19 @@
 // The console in a Windows console window: the screen drawn as glyphs into a screen buffer of
-// its own, keystrokes read as key events, the timer from the steady clock, the speaker as the
-// console's bell. Built and torn down by run_on_terminal (windows_run.cpp), which owns the
+// its own, keystrokes read as key events, the timer from the steady clock, the speaker and bell
+// through Beep. Built and torn down by run_on_terminal (windows_run.cpp), which owns the
 // screen buffer and the console modes around it.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/windows/windows_keys.h"
@@ -21,6 +24,30 @@ namespace platform {
 // end of the session asked the program to end; run_on_terminal catches it. Not a
 // std::exception, so that no handler for those catches it by accident.
 struct ConsoleLeft {};
+
+// Sounds tones and bells with Beep on a thread of its own, so that a Beep's length never
+// stretches the ticks the kit counts for a tone: a tone goes on in slices of one tick at its
+// pitch until it is silenced, a bell is one short Beep.
+class BeepPlayer {
+ public:
+  BeepPlayer();
+  ~BeepPlayer();
+  BeepPlayer(const BeepPlayer&) = delete;
+  BeepPlayer& operator=(const BeepPlayer&) = delete;
+
+  void sound(std::uint32_t hz);  // 0: silence
+  void ring();
+
+ private:
+  void play();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::uint32_t hz_ = 0;
+  int rings_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 class WindowsConsole : public Console {
  public:
@@ -65,6 +92,7 @@ class WindowsConsole : public Console {
   int drawn_cursor_col_ = -1;
   std::uint64_t drawn_version_ = 0;
   std::string error_text_;
+  BeepPlayer beeps_;
 };
 
 }  // namespace platform

@@ -40,8 +40,24 @@ std::string size_text(int cols, int rows) {
 // program; the session sets done_restoring once the console is given back.
 HANDLE stop_event = nullptr;
 HANDLE done_restoring = nullptr;
+HANDLE control_input = nullptr;
+
+// With processed input off a console reads Ctrl-C as a key; wine in a terminal still raises it
+// as an event, which goes back into the input as that key.
+void put_back_ctrl_c() {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent = {TRUE, 1, 'C', 46, {}, LEFT_CTRL_PRESSED};
+  record.Event.KeyEvent.uChar.UnicodeChar = 3;
+  DWORD written = 0;
+  WriteConsoleInputW(control_input, &record, 1, &written);
+}
 
 BOOL WINAPI on_control(DWORD event) {
+  if (event == CTRL_C_EVENT) {
+    put_back_ctrl_c();
+    return TRUE;
+  }
   SetEvent(stop_event);
   // Once the handler returns from a close, log-off or shut-down, the process is ended: first
   // the main thread gives the console back.
@@ -150,6 +166,7 @@ int run_on_terminal(const std::function<int()>& body) {
   {
     auto session = ConsoleSession::open();
     if (!session) return kUnusableConsole;
+    control_input = session->input();
     SetConsoleCtrlHandler(on_control, TRUE);
     WindowsConsole console(session->input(), session->output(), stop_event);
     outcome = run_body(body, console);

@@ -1,0 +1,163 @@
+// appgen.exe, the program cross-built for Windows, run by wine in a pseudo-terminal: the Windows
+// console backend as a user meets it. wine draws the console's screen buffer on the terminal and
+// turns the terminal's key strings into key events. The path of appgen.exe comes as APPGEN_EXE,
+// wine's loader as WINE64; WINEPREFIX is taken from the environment, or made for the run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Program;
+using ptytest::PtySession;
+
+// A wine prefix for this run when the environment names none; wine makes it on first use.
+class WinePrefix : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("WINEPREFIX") != nullptr) return;
+    scratch_ = std::make_unique<ptytest::ScratchDirectory>();
+    ::setenv("WINEPREFIX", scratch_->path().c_str(), 1);
+  }
+
+ private:
+  std::unique_ptr<ptytest::ScratchDirectory> scratch_;
+};
+
+const auto* const kPrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix);
+
+// wine's start takes seconds, more on a loaded machine.
+constexpr ptytest::Millis kWineStart{60000};
+
+const std::vector<std::string> kExample = {"Night Owl BBS",
+                                           "Pat Sample",
+                                           "",
+                                           "12 Harbor Road",
+                                           "Port Elm",
+                                           "OR",
+                                           "97000",
+                                           "503-555-0100",
+                                           "",
+                                           "503-555-0101",
+                                           "",
+                                           "9600",
+                                           "24 hours",
+                                           "MyBoard 3",
+                                           "MyTosser 2",
+                                           "FIDO",
+                                           "1:105/1",
+                                           "",
+                                           ""};
+
+class WineConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<PtySession>(
+        Program{.argv = {WINE64, APPGEN_EXE}, .cwd = dir_.path(), .env = {{"WINEDEBUG", "-all"}}});
+    ASSERT_TRUE(session_->wait_for_text("press any key to continue...", kWineStart)) << screen();
+  }
+
+  std::string screen() const { return session_->screen_text(); }
+
+  void expect_text(std::string_view text) {
+    ASSERT_TRUE(session_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << screen();
+  }
+
+  void to_the_first_field() {
+    session_->send(" ");
+    expect_text("BBS Name:");
+    ASSERT_TRUE(session_->wait_until([&] { return session_->cursor().row == 6; })) << screen();
+  }
+
+  // What the program wrote to standard output or error once it gave the console back is shown,
+  // and the terminal's modes are as they were. (wine does not draw the screen buffer that is
+  // active again anew, so the screen itself tells nothing here.)
+  void expect_the_console_given_back_with(std::string_view line) {
+    EXPECT_NE(screen().find(line), std::string::npos) << screen();
+    EXPECT_TRUE(ptytest::same_modes(session_->modes(), session_->modes_at_start()))
+        << ptytest::describe_modes(session_->modes());
+  }
+
+  int exit_code() {
+    auto status = session_->wait_exit();
+    EXPECT_TRUE(status && status->exited) << screen();
+    return status && status->exited ? status->code : -1;
+  }
+
+  ptytest::ScratchDirectory dir_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(WineConsole, TheWelcomeScreenIsDrawnCellForCellWithTheCursorAfterThePrompt) {
+  EXPECT_EQ(session_->row_text(0), std::string(34, ' ') + "Quillmesh" + std::string(37, ' '));
+  EXPECT_EQ(session_->row_text(1).find("Application Generator"), 28u);
+  EXPECT_EQ(session_->row_text(21).substr(0, 28), "press any key to continue...");
+  EXPECT_EQ(session_->cursor().row, 21);
+  EXPECT_EQ(session_->cursor().col, 28);
+}
+
+TEST_F(WineConsole, TheExampleWritesNightOwTxtByteForByteAndGivesTheTerminalBack) {
+  to_the_first_field();
+  for (int i = 0; i < 7; ++i) session_->send(kExample[i] + "\r");
+  expect_text("press any key...");
+  session_->send(" ");
+  expect_text("Voice Phone Number:");
+  for (int i = 7; i < 19; ++i) session_->send(kExample[i] + "\r");
+  expect_text("press any key...");
+  session_->send(" ");
+  expect_text("Please choose one:");
+  session_->send("2\r");
+  expect_text("Please check for the closest HUB");
+  session_->send(" ");
+  expect_text("Again, thank you");
+  session_->send(" ");
+  expect_text("Is everything correct (Y/N)?");
+  session_->send("y");
+  expect_text("press any key to exit...");
+  session_->send(" ");
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"NightOw.txt"});
+  EXPECT_EQ(dir_.contents("NightOw.txt"),
+            "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+            "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
+  expect_the_console_given_back_with("Application file: NightOw.txt (152 bytes)");
+}
+
+// F1 and Up mean nothing in the board name: refused with a tone, which wine rings as the
+// terminal's bell; the field stays empty and takes the next character.
+TEST_F(WineConsole, AnExtendedKeyInAFieldIsRefusedWithTheBell) {
+  to_the_first_field();
+  const int col = session_->cursor().col;
+  for (const char* key : {"\x1bOP", "\x1b[A"}) {
+    const int bells = session_->bells();
+    session_->send(key);
+    ASSERT_TRUE(session_->wait_until([&] { return session_->bells() > bells; })) << key;
+    EXPECT_EQ(session_->cursor().row, 6) << key;
+    EXPECT_EQ(session_->cursor().col, col) << key;
+  }
+  session_->send("X");
+  ASSERT_TRUE(session_->wait_until([&] { return session_->cursor().col == col + 1; })) << screen();
+  EXPECT_EQ(session_->cell(6, col), U'X');
+}
+
+// wine keeps the terminal's signal keys: Ctrl-C comes as a console event, which the backend
+// reads as the key, so a second within a second leaves the form. Two signals of the same kind
+// that come together are one, so the second is typed a little later.
+TEST_F(WineConsole, TwoCtrlCLeaveTheFormWithStatus130AndNoFile) {
+  to_the_first_field();
+  session_->send("Night");
+  session_->send("\x03");
+  session_->pump(ptytest::Millis{200});
+  session_->send("\x03");
+  EXPECT_EQ(exit_code(), 130);
+  expect_the_console_given_back_with("appgen: the form was left; no application file was written");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+}
+
+}  // namespace
