@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then runs the form or the tests.
 #   tools/setup.sh run    release build, then appgen in the current directory
-#   tools/setup.sh test   sanitizer build with warnings as errors, then every test
+#   tools/setup.sh test   sanitizer build with warnings as errors, then every test, then what
+#                         the windows step does
+#   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
+#                           the suites and appgen.exe in a pseudo-terminal under wine
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,6 +12,7 @@ what=${1:-}
 
 run_packages=(g++ cmake make pkg-config libncurses-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux)
+windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
 missing_packages() {
   local p
@@ -40,6 +44,23 @@ build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# The Windows cross-build, its suites under wine, and appgen.exe under wine in a pseudo-terminal
+# (a Linux program, built in a tree of its own).
+windows_build_and_test() {
+  build "$root/build/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DAPPGEN_WERROR=ON
+  cmake -S "$root" -B "$root/build/wine" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_WERROR=ON \
+    -DAPPGEN_WINDOWS_BUILD="$root/build/windows"
+  cmake --build "$root/build/wine" -j "$(nproc)" --target wine_pty_tests
+  # wine in a prefix of its own, made now and removed with its server at the end.
+  WINEPREFIX=$(mktemp -d)
+  export WINEPREFIX WINEDEBUG=-all
+  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  ctest --test-dir "$root/build/windows" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$root/build/wine" -R '^Wine' --output-on-failure -j "$(nproc)"
+}
+
 case "$what" in
   run)
     install_packages "${run_packages[@]}"
@@ -53,12 +74,17 @@ case "$what" in
     exec "$root/build/release/app/appgen"
     ;;
   test)
-    install_packages "${test_packages[@]}"
+    install_packages "${windows_packages[@]}"
     build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
     ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+    windows_build_and_test
+    ;;
+  windows)
+    install_packages "${windows_packages[@]}"
+    windows_build_and_test
     ;;
   *)
-    echo "usage: tools/setup.sh run|test" >&2
+    echo "usage: tools/setup.sh run|test|windows" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 // wine's loader as WINE64; WINEPREFIX is taken from the environment, or made for the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -158,6 +159,71 @@ TEST_F(WineConsole, TwoCtrlCLeaveTheFormWithStatus130AndNoFile) {
   EXPECT_EQ(exit_code(), 130);
   expect_the_console_given_back_with("appgen: the form was left; no application file was written");
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+}
+
+struct WineKey {
+  const char* name;
+  const char* bytes;  // as xterm sends the key
+  unsigned scan, chr;
+};
+
+// Keys as wine reads them from the terminal and turns them into key events, with the PC pairs
+// they must give. wine sets no enhanced flag on the grey cursor keys, so Alt with them, which
+// the PC gives only for the grey block, is missing here; and wine leaves the terminal's signal
+// keys on, so Ctrl-Z stops wine itself and Ctrl-\ is its quit signal.
+const WineKey kWineKeys[] = {
+    {"a", "a", 30, 97},
+    {"A", "A", 30, 65},
+    {"space", " ", 57, 32},
+    {"1", "1", 2, 49},
+    {"Enter", "\r", 28, 13},
+    {"Tab", "\t", 15, 9},
+    {"Shift-Tab", "\x1b[Z", 15, 0},
+    {"Backspace", "\x7f", 14, 8},
+    {"Ctrl-A", "\x01", 30, 1},
+    {"e acute", "\xc3\xa9", 0, 130},
+    {"F1", "\x1bOP", 59, 0},
+    {"F10", "\x1b[21~", 68, 0},
+    {"F12", "\x1b[24~", 134, 0},
+    {"Shift-F1", "\x1b[1;2P", 84, 0},
+    {"Ctrl-F1", "\x1b[1;5P", 94, 0},
+    {"Up", "\x1b[A", 72, 0},
+    {"Down", "\x1b[B", 80, 0},
+    {"Home", "\x1b[H", 71, 0},
+    {"End", "\x1b[F", 79, 0},
+    {"Ins", "\x1b[2~", 82, 0},
+    {"Del", "\x1b[3~", 83, 0},
+    {"PgUp", "\x1b[5~", 73, 0},
+    {"PgDn", "\x1b[6~", 81, 0},
+    {"Ctrl-Left", "\x1b[1;5D", 115, 0},
+    {"Ctrl-Right", "\x1b[1;5C", 116, 0},
+    {"Ctrl-Home", "\x1b[1;5H", 119, 0},
+    {"Ctrl-End", "\x1b[1;5F", 117, 0},
+};
+
+// kitdrive's keys routine shows keystroke n on row (n - 1) mod 25 as "n: scan=S char=C" and
+// moves the cursor to the next row.
+TEST(WineKitdrive, KeysArriveAsTheirPcPairsThroughWinesConsole) {
+  const int count = static_cast<int>(std::size(kWineKeys));
+  PtySession s(Program{.argv = {WINE64, KITDRIVE_EXE, "--hold", "keys", std::to_string(count)},
+                       .env = {{"WINEDEBUG", "-all"}}});
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 0 && s.cursor().col == 0; }, kWineStart));
+  for (int n = 1; n <= count; ++n) {
+    const WineKey& key = kWineKeys[n - 1];
+    s.send(key.bytes);
+    ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == n % 25; }, ptytest::Millis{5000}))
+        << key.name << "\n"
+        << s.screen_text();
+    unsigned number = 0, scan = 0, chr = 0;
+    std::sscanf(s.row_text((n - 1) % 25).c_str(), "%u: scan=%u char=%u", &number, &scan, &chr);
+    EXPECT_EQ(number, static_cast<unsigned>(n)) << key.name;
+    EXPECT_EQ(scan, key.scan) << key.name;
+    EXPECT_EQ(chr, key.chr) << key.name;
+  }
+  s.send(" ");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
 }
 
 }  // namespace
