@@ -161,6 +161,25 @@ TEST_F(WineConsole, TwoCtrlCLeaveTheFormWithStatus130AndNoFile) {
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
 }
 
+// Standard input that is not a console: the program says so and ends with 2, touching nothing.
+TEST(WineConsoleRefusal, WithoutAConsoleOnStandardInputItEndsWith2) {
+  ptytest::ScratchDirectory dir;
+  const std::string command = std::string("exec ") + WINE64 + " " + APPGEN_EXE + " </dev/null";
+  PtySession s(Program{
+      .argv = {"/bin/sh", "-c", command}, .cwd = dir.path(), .env = {{"WINEDEBUG", "-all"}}});
+  auto status = s.wait_exit(kWineStart);
+  ASSERT_TRUE(status && status->exited) << s.screen_text();
+  EXPECT_EQ(status->code, 2);
+  // wine's console wraps the line at the window's edge.
+  std::string rows;
+  for (int r = 0; r < s.rows(); ++r) rows += s.row_text(r);
+  EXPECT_NE(rows.find("appgen: standard input is not a console; start it in a console window of "
+                      "at least 80x25"),
+            std::string::npos)
+      << s.screen_text();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 struct WineKey {
   const char* name;
   const char* bytes;  // as xterm sends the key
