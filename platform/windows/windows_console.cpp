@@ -114,9 +114,20 @@ void WindowsConsole::read_events() {
   if (!ReadConsoleInputW(input_, events, std::min<DWORD>(count, 64), &count)) return;
   for (DWORD i = 0; i < count; ++i) {
     if (events[i].EventType == KEY_EVENT) take_key(events[i].Event.KeyEvent);
-    // A resized window may have lost what was drawn; everything is drawn again.
-    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) drawn_all_ = false;
+    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) take_new_size();
   }
+}
+
+// Windows Terminal sizes the buffer to its window: it is kept large enough for the whole
+// screen, and as what was drawn may be lost, everything is drawn again.
+void WindowsConsole::take_new_size() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info) &&
+      (info.dwSize.X < Screen::kCols || info.dwSize.Y < Screen::kRows))
+    SetConsoleScreenBufferSize(output_, {std::max<SHORT>(info.dwSize.X, Screen::kCols),
+                                         std::max<SHORT>(info.dwSize.Y, Screen::kRows)});
+  drawn_all_ = false;
+  drawn_cursor_row_ = -1;
 }
 
 void WindowsConsole::take_key(const KEY_EVENT_RECORD& event) {

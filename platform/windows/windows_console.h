@@ -74,6 +74,7 @@ class WindowsConsole : public Console {
   void draw_row(int row, int first, int last);
   void wait_for_input(DWORD timeout_ms);
   void read_events();
+  void take_new_size();
   void take_key(const KEY_EVENT_RECORD& event);
   Millis since_start() const;
   std::uint64_t ticks_since_start() const;

@@ -36,10 +36,19 @@ std::string size_text(int cols, int rows) {
   return std::to_string(cols) + "x" + std::to_string(rows);
 }
 
-// Set by the control handler, which the console runs on a thread of its own, to end the
-// program; the session sets done_restoring once the console is given back.
-HANDLE stop_event = nullptr;
-HANDLE done_restoring = nullptr;
+// The control handler runs on a thread of its own: it sets stop to end the program, and waits
+// for restored, set once the console is given back. Made once and kept, as the handler may
+// still be running when a run has ended.
+struct ControlEvents {
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE restored = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+ControlEvents& control_events() {
+  static ControlEvents events;
+  return events;
+}
+
 HANDLE control_input = nullptr;
 
 // With processed input off a console reads Ctrl-C as a key; wine in a terminal still raises it
@@ -58,11 +67,11 @@ BOOL WINAPI on_control(DWORD event) {
     put_back_ctrl_c();
     return TRUE;
   }
-  SetEvent(stop_event);
+  SetEvent(control_events().stop);
   // Once the handler returns from a close, log-off or shut-down, the process is ended: first
   // the main thread gives the console back.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-    WaitForSingleObject(done_restoring, 4000);
+    WaitForSingleObject(control_events().restored, 4000);
   return TRUE;
 }
 
@@ -159,8 +168,9 @@ Outcome run_body(const std::function<int()>& body, WindowsConsole& console) {
 }  // namespace
 
 int run_on_terminal(const std::function<int()>& body) {
-  stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  done_restoring = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ControlEvents& events = control_events();
+  ResetEvent(events.stop);
+  ResetEvent(events.restored);
   Outcome outcome;
   std::string error_text;
   {
@@ -168,11 +178,12 @@ int run_on_terminal(const std::function<int()>& body) {
     if (!session) return kUnusableConsole;
     control_input = session->input();
     SetConsoleCtrlHandler(on_control, TRUE);
-    WindowsConsole console(session->input(), session->output(), stop_event);
+    WindowsConsole console(session->input(), session->output(), events.stop);
     outcome = run_body(body, console);
     error_text = console.error_text();
   }
-  SetEvent(done_restoring);
+  SetEvent(events.restored);
+  SetConsoleCtrlHandler(on_control, FALSE);
   if (outcome.left) {
     say("the form was left; no application file was written");
     return kLeft;
