@@ -256,28 +256,30 @@ Subject reference() {
           [](PtySession&) { return true; }, false};
 }
 
-bool frame_only(const Subject& subject, Figures& figures) {
+// Each returns what did not happen, or nullptr when the run finished; the figures a run took
+// before that are kept.
+const char* frame_only(const Subject& subject, Figures& figures) {
   PtySession s(subject.program);
   std::optional<double> ms = first_frame_ms(s, subject.first_frame);
-  if (!ms) return false;
+  if (!ms) return "the first frame never appeared";
   figures.frame_ms.add(*ms);
-  return true;
+  return nullptr;
 }
 
-bool whole_session(const Subject& subject, Figures& figures) {
+const char* whole_session(const Subject& subject, Figures& figures) {
   PtySession s(subject.program);
   std::optional<double> ms = first_frame_ms(s, subject.first_frame);
-  if (!ms) return false;
+  if (!ms) return "the first frame never appeared";
   figures.frame_ms.add(*ms);
   s.settle();
   figures.frame_bytes.add(static_cast<double>(s.output().size()));
-  if (!subject.into_field(s)) return false;
+  if (!subject.into_field(s)) return "the field never appeared";
   idle(s, figures);
   for (int run = 0; run < kRunsPerSession; ++run)
-    if (!typing(s, figures)) return false;
-  if (subject.times_esc && !lone_esc(s, figures)) return false;
+    if (!typing(s, figures)) return "an echo never came";
   figures.peak_kib.add(static_cast<double>(peak_resident_kib(s.pid())));
-  return true;
+  if (subject.times_esc && !lone_esc(s, figures)) return "a lone Esc was never shown";
+  return nullptr;
 }
 
 // The kernel's own echo: a pseudo-terminal in its cooked mode, echoing, with cat reading it.
@@ -376,9 +378,9 @@ int main() {
   Subject subjects[] = {appgen(), reference()};
   Figures figures[2];
   std::printf(
-      "appgen and %s in %dx%d pseudo-terminals (xterm-256color), by turns: %d sessions "
-      "and %d further starts each\n",
-      "field_reference", platform::Screen::kCols, platform::Screen::kRows, kSessions, kFrameStarts);
+      "appgen and field_reference in %dx%d pseudo-terminals (xterm-256color), by turns: %d "
+      "sessions and %d further starts each\n",
+      platform::Screen::kCols, platform::Screen::kRows, kSessions, kFrameStarts);
   if (const char* escdelay = std::getenv("ESCDELAY"))
     std::printf("note: ESCDELAY=%s is set and changes the Esc figure\n", escdelay);
 
@@ -390,14 +392,13 @@ int main() {
     std::vector<std::function<void()>> runs;
     for (int which = 0; which < 2; ++which)
       runs.push_back([&, which] {
-        bool done = whole ? whole_session(subjects[which], figures[which])
-                          : frame_only(subjects[which], figures[which]);
-        if (!done)
-          std::printf("%s: a run did not finish; its figures are left out\n", subjects[which].name);
+        const char* missed = whole ? whole_session(subjects[which], figures[which])
+                                   : frame_only(subjects[which], figures[which]);
+        if (missed != nullptr) std::printf("%s: %s\n", subjects[which].name, missed);
       });
     if (whole)
       runs.push_back([&] {
-        if (!raw_echo(raw)) std::printf("raw pty echo: a run did not finish\n");
+        if (!raw_echo(raw)) std::printf("raw pty echo: an echo never came\n");
       });
     std::rotate(runs.begin(), runs.begin() + turn % static_cast<int>(runs.size()), runs.end());
     for (const auto& run : runs) run();
