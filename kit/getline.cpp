@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kit/char_class.h"
 #include "kit/cursor.h"
 #include "kit/keys.h"
 #include "kit/tones.h"
@@ -52,24 +53,12 @@ struct Editor {
 
 // ---- characters ----
 
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_printable(int c) {
-  return c >= 0x20 && c <= 0x7E;
-}
 bool is_character(int c) {
   return c >= 0x20 && c <= 0x7F;
 }
 bool is_word_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x21 && u <= 0x7F;
-}
-int to_upper(int c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 bool is_picture_letter(char c) {
   return strchind(c, kPictureLetters) != -1;
