@@ -26,7 +26,9 @@ constexpr Millis kJustUnderTimeout = KeyDecoder::kEscTimeout - Millis{1};
 // A decoder with its own clock: bytes go in at the current time, which moves only on request.
 class Keyboard {
  public:
-  explicit Keyboard(const std::vector<TerminfoKey>& terminal_keys = {}) : decoder_(terminal_keys) {}
+  explicit Keyboard(const std::vector<TerminfoKey>& terminal_keys = {},
+                    Millis esc_timeout = KeyDecoder::kEscTimeout)
+      : decoder_(terminal_keys, esc_timeout) {}
 
   Keys type(std::string_view bytes) {
     Keys out;
@@ -50,6 +52,13 @@ class Keyboard {
   }
   void advance(Millis time) { now_ += time; }
   bool pending() const { return decoder_.pending(); }
+  // How long from now until the decoder must be called; nothing when no byte is held.
+  std::optional<Millis> due_in() const {
+    auto deadline = decoder_.deadline();
+    if (!deadline) return std::nullopt;
+    return *deadline - now_;
+  }
+  DecoderNotes notes() { return decoder_.take_notes(); }
 
  private:
   KeyDecoder decoder_;
@@ -129,6 +138,11 @@ std::string test_name(const std::string& description, std::size_t index) {
 
 Keystroke extended(int scan) {
   return {static_cast<std::uint8_t>(scan), 0};
+}
+
+// A character typed that has no key of its own on a US keyboard.
+Keys typed_char(std::uint8_t cp437) {
+  return {{0, cp437}};
 }
 
 // --- The terminal's own key strings -------------------------------------------------------------
@@ -429,13 +443,128 @@ TEST(EscKey, LetterJustInsideTheTimeoutMakesAlt) {
   EXPECT_FALSE(keyboard.pending());
 }
 
-TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltO) {
+TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltOOnceTheSequenceTimeoutHasPassed) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\033["), Keys{});
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout - Millis{1}), Keys{});
+  EXPECT_TRUE(keyboard.pending());
+  EXPECT_EQ(keyboard.wait(Millis{1}), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\033O"), Keys{});
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{extended(24)});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{extended(24)});
+}
+
+// The Esc timeout as ESCDELAY sets it.
+TEST(EscKey, WaitsForTheTimeoutItWasGiven) {
+  Keyboard keyboard({}, Millis{200});
+  keyboard.type("\033");
+  EXPECT_EQ(keyboard.due_in(), Millis{200});
+  EXPECT_EQ(keyboard.wait(Millis{199}), Keys{});
+  EXPECT_EQ(keyboard.type_slowly("x", Millis{0}), Keys{extended(45)});
+  keyboard.type("\033");
+  EXPECT_EQ(keyboard.wait(Millis{200}), (Keys{{1, 27}}));
+}
+
+TEST(EscKey, TimeoutGivenOutsideItsRangeIsClamped) {
+  Keyboard hasty({}, Millis{0});
+  hasty.type("\033");
+  EXPECT_EQ(hasty.due_in(), Millis{5});
+  Keyboard patient({}, Millis{60000});
+  patient.type("\033");
+  EXPECT_EQ(patient.due_in(), Millis{1000});
+  // A begun sequence never waits less than a lone Esc.
+  patient.type("[");
+  EXPECT_EQ(patient.due_in(), Millis{1000});
+}
+
+struct EscDelayCase {
+  const char* value;
+  int millis;
+};
+
+const EscDelayCase kEscDelays[] = {
+    {nullptr, 25}, {"", 25},       {"abc", 25},    {"100ms", 25},
+    {"-40", 25},   {"100", 100},   {"0", 5},       {"4", 5},
+    {"5", 5},      {"1000", 1000}, {"1001", 1000}, {"99999999999999999999", 1000},
+    {"0x20", 32},  {"010", 8},     {" 50", 50},
+};
+
+TEST(EscKey, TimeoutIsReadFromEscDelayAsNcursesReadsIt) {
+  for (const auto& [value, millis] : kEscDelays)
+    EXPECT_EQ(KeyDecoder::esc_timeout_from(value), Millis{millis})
+        << "ESCDELAY=" << (value ? value : "(unset)");
+}
+
+// --- Waiting for the rest of a key --------------------------------------------------------------
+
+TEST(Deadline, IsNoneWhileNothingIsHeld) {
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.due_in(), std::nullopt);
+  keyboard.type("a\033[A\u00e9");
+  EXPECT_EQ(keyboard.due_in(), std::nullopt);
+}
+
+struct HeldCase {
+  std::string name;
+  std::string bytes;
+  Millis due_in;
+};
+
+const HeldCase kHeld[] = {
+    {"lone Esc", "\033", KeyDecoder::kEscTimeout},
+    {"ESC [", "\033[", KeyDecoder::kSequenceTimeout},
+    {"ESC O", "\033O", KeyDecoder::kSequenceTimeout},
+    {"CSI with parameters", "\033[1;5", KeyDecoder::kSequenceTimeout},
+    {"CSI with an intermediate byte", "\033[1 ", KeyDecoder::kSequenceTimeout},
+    {"Linux console function key", "\033[[", KeyDecoder::kSequenceTimeout},
+    {"SS3 with a modifier", "\033O5", KeyDecoder::kSequenceTimeout},
+    {"begun UTF-8 character", "\xE2\x96", KeyDecoder::kSequenceTimeout},
+};
+
+TEST(Deadline, IsTheEscTimeoutForALoneEscAndLongerForABegunKey) {
+  for (const auto& [name, bytes, due_in] : kHeld) {
+    SCOPED_TRACE(name);
+    Keyboard keyboard;
+    keyboard.type(bytes);
+    EXPECT_EQ(keyboard.due_in(), due_in);
+    keyboard.advance(Millis{10});
+    EXPECT_EQ(keyboard.due_in(), due_in - Millis{10});
+    // Calling idle before the deadline settles nothing; at the deadline, everything.
+    EXPECT_EQ(keyboard.wait(due_in - Millis{11}), Keys{});
+    EXPECT_TRUE(keyboard.pending());
+    keyboard.wait(Millis{1});
+    EXPECT_FALSE(keyboard.pending());
+    EXPECT_EQ(keyboard.due_in(), std::nullopt);
+  }
+}
+
+// A slow link splits a sequence; what comes after a pause must not become text.
+TEST(Deadline, SequenceSplitByASlowLinkIsStillOneKey) {
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.type("\033["), Keys{});
+  keyboard.advance(Millis{40});
+  EXPECT_EQ(keyboard.type("1;5F"), Keys{extended(117)});
+  EXPECT_EQ(keyboard.type("\033[1;"), Keys{});
+  keyboard.advance(Millis{499});
+  EXPECT_EQ(keyboard.type("5D"), Keys{extended(115)});
+  EXPECT_EQ(keyboard.type("\xC3"), Keys{});
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type("\xA9"), typed_char(130));
+}
+
+TEST(Deadline, EachByteOfASequencePutsItOff) {
+  Keyboard keyboard;
+  keyboard.type("\033[");
+  EXPECT_EQ(keyboard.type_slowly("1;5", Millis{400}), Keys{});
+  EXPECT_EQ(keyboard.due_in(), KeyDecoder::kSequenceTimeout);
+  EXPECT_EQ(keyboard.type_slowly("D", Millis{400}), Keys{extended(115)});
+}
+
+TEST(Deadline, SequenceThatStallsIsDroppedWholeAndWhatFollowsIsText) {
+  Keyboard keyboard;
+  keyboard.type("\033[1;5");
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
+  EXPECT_EQ(keyboard.type("F"), (Keys{{33, 'F'}}));
 }
 
 // --- Unknown and malformed input ----------------------------------------------------------------
@@ -485,21 +614,125 @@ TEST_P(DroppedSequenceTest, VanishesWholeAndTheNextKeyArrives) {
 INSTANTIATE_TEST_SUITE_P(Sequences, DroppedSequenceTest, testing::ValuesIn(kDropped),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
 
-TEST(MalformedSequence, StalledMidwayIsDroppedAtTheTimeout) {
-  Keyboard keyboard;
-  EXPECT_EQ(keyboard.type("\033[1;5"), Keys{});
-  EXPECT_EQ(keyboard.wait(kJustUnderTimeout), Keys{});
-  EXPECT_TRUE(keyboard.pending());
-  EXPECT_EQ(keyboard.wait(Millis{1}), Keys{});
-  EXPECT_FALSE(keyboard.pending());
-  EXPECT_EQ(keyboard.type("D"), (Keys{{32, 'D'}}));
-}
-
 TEST(MalformedSequence, EscInsideASequenceBeginsTheNextOne) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\033[1;\033[A"), Keys{extended(72)});
   EXPECT_EQ(keyboard.type("\033O\033OB"), Keys{extended(80)});
 }
+
+// --- The terminal's replies ---------------------------------------------------------------------
+
+struct ReplyCase {
+  std::string name;
+  std::string bytes;
+  int keyboard_flags;
+  int device_attributes;
+};
+
+const ReplyCase kReplies[] = {
+    {"keyboard flags 0", "\033[?0u", 1, 0},
+    {"keyboard flags 1", "\033[?1u", 1, 0},
+    {"keyboard flags 31", "\033[?31u", 1, 0},
+    {"device attributes, VT102", "\033[?6c", 0, 1},
+    {"device attributes, xterm", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, 1},
+    {"device attributes longer than any key", "\033[?65" + std::string(60, ';') + "1c", 0, 1},
+    {"both, as a terminal answers the query", "\033[?1u\033[?62;22c", 1, 1},
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class ReplyTest : public testing::TestWithParam<ReplyCase> {};
+
+void expect_notes(Keyboard& keyboard, int keyboard_flags, int device_attributes) {
+  DecoderNotes notes = keyboard.notes();
+  EXPECT_EQ(notes.keyboard_flags_replies, keyboard_flags);
+  EXPECT_EQ(notes.device_attributes_replies, device_attributes);
+  EXPECT_EQ(notes.refused_characters, 0);
+}
+
+// Replies come whenever the terminal sends them: between keys, inside a burst of typing, after
+// a lone Esc, cutting short a key begun.
+TEST_P(ReplyTest, IsCountedAndSwallowedWhereverItComes) {
+  const auto& [name, bytes, keyboard_flags, device_attributes] = GetParam();
+  Keyboard whole;
+  EXPECT_EQ(whole.type(bytes), Keys{});
+  EXPECT_FALSE(whole.pending());
+  expect_notes(whole, keyboard_flags, device_attributes);
+  expect_notes(whole, 0, 0);
+
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly("a" + bytes + "b"), (Keys{{30, 'a'}, {48, 'b'}}));
+  expect_notes(slow, keyboard_flags, device_attributes);
+
+  Keyboard after_esc;
+  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), (Keys{{1, 27}, extended(72)}));
+  expect_notes(after_esc, keyboard_flags, device_attributes);
+
+  Keyboard cut_short;
+  EXPECT_EQ(cut_short.type("\033[1;" + bytes + "x"), (Keys{{45, 'x'}}));
+  expect_notes(cut_short, keyboard_flags, device_attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, testing::ValuesIn(kReplies),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+TEST(Replies, SplitBySlowLinkAreStillSwallowed) {
+  Keyboard keyboard;
+  keyboard.type("\033[?");
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type("1u\033[?62"), Keys{});
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type(";22c"), Keys{});
+  expect_notes(keyboard, 1, 1);
+}
+
+// --- Characters with no code ---------------------------------------------------------------------
+
+struct RefusalCase {
+  std::string name;
+  std::string bytes;
+  int refused;
+};
+
+const RefusalCase kRefusals[] = {
+    {"euro", "\u20AC", 1},
+    {"o double acute", "\u0151", 1},
+    {"emoji", "\U0001F600", 1},
+    {"smiley glyph of a control code", "\u263A", 1},
+    {"two in a row", "\u20AC\u20AC", 2},
+    {"euro reported by code", "\033[8364u", 1},
+    {"euro by modifyOtherKeys", "\033[27;2;8364~", 1},
+    {"e acute, in the code page", "\u00E9", 0},
+    {"Alt with a non-ASCII character, no typed character", "\033[8364;3u", 0},
+    {"malformed UTF-8, no character at all", "\xE2\x82x", 0},
+    {"a key of the kitty protocol's own, left Shift", "\033[57441u", 0},
+    {"the keypad's centre, no PC key", "\033[57427u", 0},
+    {"Caps Lock", "\033[57358u", 0},
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, CharacterWithoutACodeIsCountedAndTheNextKeyArrives) {
+  const auto& [name, bytes, refused] = GetParam();
+  Keyboard whole;
+  Keys keys = whole.type(bytes + "y");
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), (Keystroke{21, 'y'}));
+  EXPECT_EQ(whole.notes().refused_characters, refused);
+  EXPECT_EQ(whole.notes().refused_characters, 0);
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly(bytes + "y").back(), (Keystroke{21, 'y'}));
+  EXPECT_EQ(slow.notes().refused_characters, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, RefusalTest, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
 
 // --- UTF-8 --------------------------------------------------------------------------------------
 
@@ -509,19 +742,15 @@ struct Utf8Case {
   Keys expected;
 };
 
-Keys typed(std::uint8_t cp437) {
-  return {{0, cp437}};
-}
-
 const Utf8Case kUtf8[] = {
-    {"e acute", "\u00E9", typed(130)},
-    {"u umlaut", "\u00FC", typed(129)},
-    {"light shade", "\u2591", typed(176)},
-    {"n tilde", "\u00F1", typed(164)},
-    {"pound", "\u00A3", typed(156)},
-    {"sharp s", "\u00DF", typed(225)},
-    {"full block", "\u2588", typed(219)},
-    {"no-break space", "\u00A0", typed(255)},
+    {"e acute", "\u00E9", typed_char(130)},
+    {"u umlaut", "\u00FC", typed_char(129)},
+    {"light shade", "\u2591", typed_char(176)},
+    {"n tilde", "\u00F1", typed_char(164)},
+    {"pound", "\u00A3", typed_char(156)},
+    {"sharp s", "\u00DF", typed_char(225)},
+    {"full block", "\u2588", typed_char(219)},
+    {"no-break space", "\u00A0", typed_char(255)},
     {"euro, not in the code page", "\u20AC", {}},
     {"emoji, four bytes, not in the code page", "\U0001F600", {}},
     {"smiley glyph of a control code", "\u263A", {}},
@@ -535,7 +764,7 @@ const Utf8Case kUtf8[] = {
     {"byte FF", "\xFF", {}},
     {"truncated two-byte character", "\xC3", {}},
     {"truncated three-byte character", "\xE2\x96", {}},
-    {"truncated character before another", "\xC3\u00E9", typed(130)},
+    {"truncated character before another", "\xC3\u00E9", typed_char(130)},
     {"Alt with a non-ASCII character", "\033\u00E9", {}},
 };
 
@@ -563,15 +792,15 @@ TEST(Utf8, CharacterSplitAcrossFeedsDecodes) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\xC3"), Keys{});
   EXPECT_TRUE(keyboard.pending());
-  EXPECT_EQ(keyboard.type_slowly("\xA9", Millis{5}), typed(130));
+  EXPECT_EQ(keyboard.type_slowly("\xA9", Millis{5}), typed_char(130));
   EXPECT_EQ(keyboard.type("\xE2\x96"), Keys{});
-  EXPECT_EQ(keyboard.type_slowly("\x91", Millis{5}), typed(176));
+  EXPECT_EQ(keyboard.type_slowly("\x91", Millis{5}), typed_char(176));
 }
 
 TEST(Utf8, TruncatedCharacterIsDroppedAtTheTimeout) {
   Keyboard keyboard;
   keyboard.type("\xE2\x96");
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\x91"), Keys{});
 }
