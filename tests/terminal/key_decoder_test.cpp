@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/terminal/key_cases.h"
+
 namespace platform {
 
 void PrintTo(const Keystroke& key, std::ostream* os) {
@@ -18,6 +20,8 @@ void PrintTo(const Keystroke& key, std::ostream* os) {
 
 namespace {
 
+using keycases::extended;
+using keycases::kTerms;
 using Millis = KeyDecoder::Millis;
 using Keys = std::vector<Keystroke>;
 
@@ -119,9 +123,6 @@ bool terminfo_entry_installed(const std::string& term) {
   return false;
 }
 
-const std::vector<std::string> kTerms = {"xterm-256color", "screen-256color", "tmux-256color",
-                                         "linux"};
-
 const std::vector<TerminfoKey>& terminal_keys_of(const std::string& term) {
   static std::map<std::string, std::vector<TerminfoKey>> cache;
   auto it = cache.find(term);
@@ -136,65 +137,12 @@ std::string test_name(const std::string& description, std::size_t index) {
   return name + "_" + std::to_string(index);
 }
 
-Keystroke extended(int scan) {
-  return {static_cast<std::uint8_t>(scan), 0};
-}
-
 // A character typed that has no key of its own on a US keyboard.
 Keys typed_char(std::uint8_t cp437) {
   return {{0, cp437}};
 }
 
 // --- The terminal's own key strings -------------------------------------------------------------
-
-struct CapabilityCase {
-  std::string capability;
-  Keystroke expected;
-};
-
-std::vector<CapabilityCase> keys_every_entry_has() {
-  std::vector<CapabilityCase> cases = {
-      {"kcuu1", extended(72)}, {"kcud1", extended(80)}, {"kcub1", extended(75)},
-      {"kcuf1", extended(77)}, {"khome", extended(71)}, {"kend", extended(79)},
-      {"kpp", extended(73)},   {"knp", extended(81)},   {"kich1", extended(82)},
-      {"kdch1", extended(83)}, {"kf11", extended(133)}, {"kf12", extended(134)},
-      {"kcbt", extended(15)},  {"kbs", {14, 8}},
-  };
-  for (int n = 1; n <= 10; ++n) cases.push_back({"kf" + std::to_string(n), extended(58 + n)});
-  return cases;
-}
-
-std::vector<CapabilityCase> xterm_modified_keys() {
-  std::vector<CapabilityCase> cases = {
-      {"kLFT5", extended(115)},
-      {"kRIT5", extended(116)},
-      {"kHOM5", extended(119)},
-      {"kEND5", extended(117)},
-  };
-  // Shift-Fn is kf(12+n), Ctrl-Fn kf(24+n), Alt-Fn kf(48+n).
-  for (int n = 1; n <= 10; ++n) {
-    cases.push_back({"kf" + std::to_string(12 + n), extended(83 + n)});
-    cases.push_back({"kf" + std::to_string(24 + n), extended(93 + n)});
-    cases.push_back({"kf" + std::to_string(48 + n), extended(103 + n)});
-  }
-  return cases;
-}
-
-// The Linux console's Shift-F3..Shift-F10 are its F13..F20.
-std::vector<CapabilityCase> linux_shifted_function_keys() {
-  std::vector<CapabilityCase> cases;
-  for (int n = 3; n <= 10; ++n) cases.push_back({"kf" + std::to_string(10 + n), extended(83 + n)});
-  return cases;
-}
-
-std::vector<CapabilityCase> expected_keys_of(const std::string& term) {
-  auto cases = keys_every_entry_has();
-  std::vector<CapabilityCase> more;
-  if (term == "xterm-256color" || term == "tmux-256color") more = xterm_modified_keys();
-  if (term == "linux") more = linux_shifted_function_keys();
-  cases.insert(cases.end(), more.begin(), more.end());
-  return cases;
-}
 
 class TerminfoKeysTest : public testing::TestWithParam<std::string> {};
 
@@ -203,14 +151,14 @@ TEST_P(TerminfoKeysTest, EveryKeyOfTheEntryGivesItsPcKeystroke) {
   if (!terminfo_entry_installed(term)) GTEST_SKIP() << "no terminfo entry " << term << " here";
   const auto& keys = terminal_keys_of(term);
   ASSERT_FALSE(keys.empty()) << term << " is installed but no key strings were read";
-  for (const auto& [capability, expected] : expected_keys_of(term)) {
+  for (const auto& [capability, expected] : keycases::capability_keys_of(term)) {
     auto key = std::find_if(keys.begin(), keys.end(),
                             [&](const TerminfoKey& k) { return k.capability == capability; });
     if (key == keys.end()) {
       ADD_FAILURE() << term << " lacks " << capability;
       continue;
     }
-    expect_key(keys, key->sequence, expected, term + " " + capability);
+    expect_key(keys, key->sequence, expected, term + " " + std::string(capability));
   }
 }
 
@@ -268,6 +216,86 @@ struct SequenceCase {
   Keystroke expected;
 };
 
+// F1..F5 the VT220 and Linux console ways, F6..F12 as everyone sends them; with xterm's
+// modifier parameter (2 Shift, 5 Ctrl, 3 Alt): CSI 1 ; m P for F1..F4, CSI number ; m ~ after.
+void add_function_keys(std::vector<SequenceCase>& cases) {
+  const char* vt220_numbers[] = {"11", "12", "13", "14", "15", "17",
+                                 "18", "19", "20", "21", "23", "24"};
+  const char* linux_letters[] = {"A", "B", "C", "D", "E"};
+  const char* ss3_letters[] = {"P", "Q", "R", "S"};
+  for (const auto& key : keycases::kFunctionKeys) {
+    const int i = key.number - 1;
+    const std::string f = "F" + std::to_string(key.number);
+    const std::string number = vt220_numbers[i];
+    cases.push_back({f, "\033[" + number + "~", extended(key.plain)});
+    if (i < 4)
+      cases.push_back({f + ", SS3", std::string("\033O") + ss3_letters[i], extended(key.plain)});
+    if (i < 5)
+      cases.push_back(
+          {f + ", Linux console", std::string("\033[[") + linux_letters[i], extended(key.plain)});
+    // F1..F4 also by number, as the kitty protocol sends them.
+    std::vector<std::string> forms = {"\033[" + number + ";"};
+    if (i < 4) forms.push_back("\033[1;");
+    for (const std::string& form : forms) {
+      const std::string end = form == "\033[1;" ? ss3_letters[i] : "~";
+      cases.push_back({"Shift-" + f, form + "2" + end, extended(key.shift)});
+      cases.push_back({"Ctrl-" + f, form + "5" + end, extended(key.ctrl)});
+      cases.push_back({"Alt-" + f, form + "3" + end, extended(key.alt)});
+    }
+  }
+  // The Linux console and rxvt: Shift-F3..Shift-F10 are VT220's F13..F20.
+  const std::pair<const char*, Keystroke> f13_to_f20[] = {
+      {"25", extended(86)}, {"26", extended(87)}, {"28", extended(88)}, {"29", extended(89)},
+      {"31", extended(90)}, {"32", extended(91)}, {"33", extended(92)}, {"34", extended(93)},
+  };
+  for (const auto& [number, expected] : f13_to_f20)
+    cases.push_back({"Shift-F key as VT220 number " + std::string(number),
+                     "\033[" + std::string(number) + "~", expected});
+}
+
+// Every character of the US layout, alone and with Shift.
+void add_typed_characters(std::vector<SequenceCase>& cases) {
+  for (const auto& key : keycases::kLetters) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter)));
+    cases.push_back({std::string(1, key.letter),
+                     std::string(1, key.letter),
+                     {key.scan, static_cast<std::uint8_t>(key.letter)}});
+    cases.push_back({std::string(1, upper),
+                     std::string(1, upper),
+                     {key.scan, static_cast<std::uint8_t>(upper)}});
+  }
+  for (const auto& key : keycases::kPunctuationKeys) {
+    cases.push_back({"character " + std::string(1, key.plain),
+                     std::string(1, key.plain),
+                     {key.scan, static_cast<std::uint8_t>(key.plain)}});
+    if (key.shifted != key.plain)
+      cases.push_back({"character " + std::string(1, key.shifted),
+                       std::string(1, key.shifted),
+                       {key.scan, static_cast<std::uint8_t>(key.shifted)}});
+  }
+}
+
+// Ctrl with a letter as its control byte (but Ctrl-H, -I, -J and -M, which are Backspace, Tab,
+// Ctrl-Enter and Enter), and Alt with a letter or digit as ESC before it.
+void add_control_and_alt_keys(std::vector<SequenceCase>& cases) {
+  const std::string_view taken = "hijm";
+  for (const auto& key : keycases::kLetters) {
+    const std::string name(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter))));
+    if (taken.find(key.letter) == std::string_view::npos)
+      cases.push_back({"Ctrl-" + name,
+                       std::string(1, static_cast<char>(key.control)),
+                       {key.scan, key.control}});
+    cases.push_back({"Alt-" + name, "\033" + std::string(1, key.letter), extended(key.scan)});
+    // ESC O begins a sequence: Alt-Shift-O arrives only once that has timed out (below).
+    if (key.letter != 'o')
+      cases.push_back({"Alt-Shift-" + name, "\033" + name, extended(key.scan)});
+  }
+  for (const auto& key : keycases::kDigits)
+    cases.push_back({"Alt-" + std::string(1, key.digit), "\033" + std::string(1, key.digit),
+                     extended(key.alt_scan)});
+}
+
 std::vector<SequenceCase> common_sequences() {
   std::vector<SequenceCase> cases = {
       {"Up", "\033[A", extended(72)},
@@ -307,20 +335,6 @@ std::vector<SequenceCase> common_sequences() {
       {"Ctrl-PgUp", "\033[5;5~", extended(132)},
       {"Alt-Up", "\033[1;3A", extended(152)},
       {"Meta-Left", "\033[1;9D", extended(155)},
-      {"Ctrl-Enter", "\033[13;5u", {28, 10}},
-      {"Ctrl-Enter, modifyOtherKeys", "\033[27;5;13~", {28, 10}},
-      {"Shift-Enter, modifyOtherKeys", "\033[27;2;13~", {28, 13}},
-      {"Ctrl-A by code", "\033[97;5u", {30, 1}},
-      {"Alt-X by code", "\033[120;3u", extended(45)},
-      {"F1", "\033OP", extended(59)},
-      {"F2", "\033OQ", extended(60)},
-      {"F3", "\033OR", extended(61)},
-      {"F4", "\033OS", extended(62)},
-      {"F11", "\033[23~", extended(133)},
-      {"F12", "\033[24~", extended(134)},
-      {"Shift-F11", "\033[23;2~", extended(135)},
-      {"Ctrl-F12", "\033[24;5~", extended(138)},
-      {"Alt-F11", "\033[23;3~", extended(139)},
       {"Shift-F1, old xterm", "\033O2P", extended(84)},
       {"Ctrl-F1, rxvt", "\033[11^", extended(94)},
       {"Enter, keypad", "\033OM", {28, 13}},
@@ -331,46 +345,18 @@ std::vector<SequenceCase> common_sequences() {
       {"Tab", "\t", {15, 9}},
       {"Backspace as DEL", "\177", {14, 8}},
       {"Backspace as Ctrl-H", "\b", {14, 8}},
-      {"Ctrl-A", "\001", {30, 1}},
-      {"Ctrl-C", "\003", {46, 3}},
-      {"Ctrl-Z", "\032", {44, 26}},
       {"Ctrl-2", std::string(1, '\0'), {3, 0}},
-      {"a", "a", {30, 'a'}},
-      {"A", "A", {30, 'A'}},
-      {"1", "1", {2, '1'}},
-      {"blank", " ", {57, ' '}},
-      {"tilde", "~", {41, '~'}},
-      {"Alt-A", "\033a", extended(30)},
-      {"Alt-Shift-A", "\033A", extended(30)},
-      {"Alt-Z", "\033z", extended(44)},
-      {"Alt-1", "\0331", extended(120)},
-      {"Alt-0", "\0330", extended(129)},
+      {"Ctrl-backslash", "\034", {43, 28}},
+      {"Ctrl-]", "\035", {27, 29}},
+      {"Ctrl-6", "\036", {7, 30}},
+      {"Ctrl-minus", "\037", {12, 31}},
       {"Alt-minus", "\033-", extended(130)},
+      {"Alt-=", "\033=", extended(131)},
+      {"Alt-blank", "\033 ", {57, ' '}},
   };
-  // F1..F5 the VT220 and Linux console ways, F6..F10 as everyone sends them; with xterm's
-  // modifiers: Shift-Fn 84.., Ctrl-Fn 94.., Alt-Fn 104...
-  const char* linux_letters = "ABCDE";
-  const int vt220_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-  const char* ss3_letters = "PQRS";
-  for (int n = 1; n <= 10; ++n) {
-    std::string f = "F" + std::to_string(n);
-    std::string number = std::to_string(vt220_numbers[n - 1]);
-    cases.push_back({f, "\033[" + number + "~", extended(58 + n)});
-    if (n <= 5)
-      cases.push_back(
-          {f + ", Linux console", std::string("\033[[") + linux_letters[n - 1], extended(58 + n)});
-    bool ss3 = n <= 4;
-    std::string base = ss3 ? std::string("\033[1;") : "\033[" + number + ";";
-    std::string end = ss3 ? std::string(1, ss3_letters[n - 1]) : std::string("~");
-    cases.push_back({"Shift-" + f, base + "2" + end, extended(83 + n)});
-    cases.push_back({"Ctrl-" + f, base + "5" + end, extended(93 + n)});
-    cases.push_back({"Alt-" + f, base + "3" + end, extended(103 + n)});
-  }
-  // The Linux console and rxvt: Shift-F3..Shift-F10 are VT220's F13..F20.
-  const int f13_to_f20[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int n = 3; n <= 10; ++n)
-    cases.push_back({"Shift-F" + std::to_string(n) + ", Linux console",
-                     "\033[" + std::to_string(f13_to_f20[n - 3]) + "~", extended(83 + n)});
+  add_function_keys(cases);
+  add_typed_characters(cases);
+  add_control_and_alt_keys(cases);
   return cases;
 }
 
@@ -391,6 +377,175 @@ TEST_P(CommonSequenceTest, GivesItsPcKeystroke) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CommonSequenceTest, testing::ValuesIn(common_sequences()),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// --- Keys reported by code: the kitty protocol and xterm's modifyOtherKeys ----------------------
+
+// xterm's modifier parameter, as both report forms carry it.
+constexpr int kPlain = 1;
+constexpr int kShiftParameter = 2;
+constexpr int kAltParameter = 3;
+constexpr int kAltShiftParameter = 4;
+constexpr int kCtrlParameter = 5;
+constexpr int kCtrlShiftParameter = 6;
+
+struct CodeCase {
+  std::string name;
+  int code;
+  int modifiers;
+  Keystroke expected;
+};
+
+std::string kitty_report(int code, int modifiers) {
+  return "\033[" + std::to_string(code) +
+         (modifiers == kPlain ? "" : ";" + std::to_string(modifiers)) + "u";
+}
+
+std::string modify_other_keys_report(int code, int modifiers) {
+  return "\033[27;" + std::to_string(modifiers) + ";" + std::to_string(code) + "~";
+}
+
+// Keys either form reports: Esc, Enter, Tab and Backspace with each modifier, the letters with
+// Ctrl and Alt, the digits with Alt, Ctrl and Alt with punctuation.
+std::vector<CodeCase> keys_reported_by_code() {
+  std::vector<CodeCase> cases = {
+      {"Esc", 27, kPlain, {1, 27}},
+      {"Shift-Esc", 27, kShiftParameter, {1, 27}},
+      {"Ctrl-Esc", 27, kCtrlParameter, {1, 27}},
+      {"Alt-Esc", 27, kAltParameter, {1, 0}},
+      {"Enter", 13, kPlain, {28, 13}},
+      {"Shift-Enter", 13, kShiftParameter, {28, 13}},
+      {"Ctrl-Enter", 13, kCtrlParameter, {28, 10}},
+      {"Alt-Enter", 13, kAltParameter, {28, 0}},
+      {"Tab", 9, kPlain, {15, 9}},
+      {"Shift-Tab", 9, kShiftParameter, {15, 0}},
+      {"Ctrl-Tab", 9, kCtrlParameter, {148, 0}},
+      {"Alt-Tab", 9, kAltParameter, {165, 0}},
+      {"Backspace", 127, kPlain, {14, 8}},
+      {"Shift-Backspace", 127, kShiftParameter, {14, 8}},
+      {"Ctrl-Backspace", 127, kCtrlParameter, {14, 127}},
+      {"Alt-Backspace", 127, kAltParameter, {14, 0}},
+      {"Ctrl-2", '2', kCtrlParameter, {3, 0}},
+      {"Ctrl-@", '@', kCtrlShiftParameter, {3, 0}},
+      {"Ctrl-blank", ' ', kCtrlParameter, {3, 0}},
+      {"Ctrl-backslash", '\\', kCtrlParameter, {43, 28}},
+      {"Ctrl-]", ']', kCtrlParameter, {27, 29}},
+      {"Ctrl-6", '6', kCtrlParameter, {7, 30}},
+      {"Ctrl-^", '^', kCtrlShiftParameter, {7, 30}},
+      {"Ctrl-minus", '-', kCtrlParameter, {12, 31}},
+      {"Ctrl-_", '_', kCtrlShiftParameter, {12, 31}},
+      {"Alt-minus", '-', kAltParameter, {130, 0}},
+      {"Alt-=", '=', kAltParameter, {131, 0}},
+      {"Alt-blank", ' ', kAltParameter, {57, ' '}},
+      {"a by code", 'a', kPlain, {30, 'a'}},
+      {"Shift-A by code", 'A', kShiftParameter, {30, 'A'}},
+      {"Ctrl-A as capital", 'A', kCtrlShiftParameter, {30, 1}},
+  };
+  for (const auto& key : keycases::kLetters) {
+    const std::string name(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter))));
+    cases.push_back({"Ctrl-" + name, key.letter, kCtrlParameter, {key.scan, key.control}});
+    cases.push_back(
+        {"Ctrl-Shift-" + name, key.letter, kCtrlShiftParameter, {key.scan, key.control}});
+    cases.push_back({"Alt-" + name, key.letter, kAltParameter, extended(key.scan)});
+    cases.push_back({"Alt-Shift-" + name, key.letter, kAltShiftParameter, extended(key.scan)});
+  }
+  for (const auto& key : keycases::kDigits)
+    cases.push_back(
+        {"Alt-" + std::string(1, key.digit), key.digit, kAltParameter, extended(key.alt_scan)});
+  return cases;
+}
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(kitty_report(c.code, c.modifiers));
+}
+
+class CodeReportTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeReportTest, BothFormsGiveThePcKeystroke) {
+  const auto& [name, code, modifiers, expected] = GetParam();
+  expect_key({}, kitty_report(code, modifiers), expected, name + ", kitty");
+  expect_key({}, modify_other_keys_report(code, modifiers), expected, name + ", modifyOtherKeys");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CodeReportTest, testing::ValuesIn(keys_reported_by_code()),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// The keypad: the kitty protocol gives each of its keys a code of its own, U+E037 (57399)
+// onwards; Num Lock on for the digits, off for the cursor keys.
+const CodeCase kKeypadCodes[] = {
+    {"keypad 0", 57399, kPlain, {82, '0'}},
+    {"keypad 1", 57400, kPlain, {79, '1'}},
+    {"keypad 2", 57401, kPlain, {80, '2'}},
+    {"keypad 3", 57402, kPlain, {81, '3'}},
+    {"keypad 4", 57403, kPlain, {75, '4'}},
+    {"keypad 5", 57404, kPlain, {76, '5'}},
+    {"keypad 6", 57405, kPlain, {77, '6'}},
+    {"keypad 7", 57406, kPlain, {71, '7'}},
+    {"keypad 8", 57407, kPlain, {72, '8'}},
+    {"keypad 9", 57408, kPlain, {73, '9'}},
+    {"keypad decimal point", 57409, kPlain, {83, '.'}},
+    {"keypad slash", 57410, kPlain, {53, '/'}},
+    {"keypad star", 57411, kPlain, {55, '*'}},
+    {"keypad minus", 57412, kPlain, {74, '-'}},
+    {"keypad plus", 57413, kPlain, {78, '+'}},
+    {"keypad Enter", 57414, kPlain, {28, 13}},
+    {"keypad Ctrl-Enter", 57414, kCtrlParameter, {28, 10}},
+    {"keypad Left", 57417, kPlain, extended(75)},
+    {"keypad Right", 57418, kPlain, extended(77)},
+    {"keypad Up", 57419, kPlain, extended(72)},
+    {"keypad Down", 57420, kPlain, extended(80)},
+    {"keypad PgUp", 57421, kPlain, extended(73)},
+    {"keypad PgDn", 57422, kPlain, extended(81)},
+    {"keypad Home", 57423, kPlain, extended(71)},
+    {"keypad End", 57424, kPlain, extended(79)},
+    {"keypad Ins", 57425, kPlain, extended(82)},
+    {"keypad Del", 57426, kPlain, extended(83)},
+    {"keypad Ctrl-Left", 57417, kCtrlParameter, extended(115)},
+    {"keypad Ctrl-End", 57424, kCtrlParameter, extended(117)},
+    {"keypad Alt-Del", 57426, kAltParameter, extended(163)},
+};
+
+class KeypadCodeTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(KeypadCodeTest, GivesThePcKeystroke) {
+  const auto& [name, code, modifiers, expected] = GetParam();
+  expect_key({}, kitty_report(code, modifiers), expected, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeypadCodeTest, testing::ValuesIn(kKeypadCodes),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// The other functional keys the kitty protocol sends as CSI u (the editing and cursor keys and
+// F1..F12 it sends in the forms above) with modifiers: alone, Ctrl, Alt.
+struct EditingKey {
+  std::string name;
+  std::string plain;  // the sequence; the modifier goes before its last byte
+  Keystroke alone, ctrl, alt;
+};
+
+const EditingKey kEditingKeys[] = {
+    {"Ins", "\033[2~", extended(82), extended(146), extended(162)},
+    {"Del", "\033[3~", extended(83), extended(147), extended(163)},
+    {"PgUp", "\033[5~", extended(73), extended(132), extended(153)},
+    {"PgDn", "\033[6~", extended(81), extended(118), extended(161)},
+    {"Home", "\033[1H", extended(71), extended(119), extended(151)},
+    {"End", "\033[1F", extended(79), extended(117), extended(159)},
+    {"Up", "\033[1A", extended(72), extended(141), extended(152)},
+    {"Down", "\033[1B", extended(80), extended(145), extended(160)},
+    {"Left", "\033[1D", extended(75), extended(115), extended(155)},
+    {"Right", "\033[1C", extended(77), extended(116), extended(157)},
+};
+
+TEST(EditingKeys, WithXtermModifiersGiveThePcKeystrokes) {
+  for (const auto& [name, plain, alone, ctrl, alt] : kEditingKeys) {
+    const std::string head = plain.substr(0, plain.size() - 1);
+    const char last = plain.back();
+    expect_key({}, plain, alone, name);
+    expect_key({}, head + ";2" + last, alone, "Shift-" + name);
+    expect_key({}, head + ";5" + last, ctrl, "Ctrl-" + name);
+    expect_key({}, head + ";3" + last, alt, "Alt-" + name);
+  }
+}
 
 TEST(KeyDecoder, KeysTypedTogetherAllArrive) {
   Keyboard keyboard;
