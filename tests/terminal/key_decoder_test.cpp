@@ -216,8 +216,9 @@ struct SequenceCase {
   Keystroke expected;
 };
 
-// F1..F5 the VT220 and Linux console ways, F6..F12 as everyone sends them; with xterm's
-// modifier parameter (2 Shift, 5 Ctrl, 3 Alt): CSI 1 ; m P for F1..F4, CSI number ; m ~ after.
+// F1..F12 by VT220 number, F1..F4 as SS3 letters, F1..F5 the Linux console's way. With xterm's
+// modifier parameter (2 Shift, 5 Ctrl, 3 Alt): CSI number ; m ~ for each key, and CSI 1 ; m
+// letter for F1..F4 as xterm sends them.
 void add_function_keys(std::vector<SequenceCase>& cases) {
   const char* vt220_numbers[] = {"11", "12", "13", "14", "15", "17",
                                  "18", "19", "20", "21", "23", "24"};
@@ -233,7 +234,6 @@ void add_function_keys(std::vector<SequenceCase>& cases) {
     if (i < 5)
       cases.push_back(
           {f + ", Linux console", std::string("\033[[") + linux_letters[i], extended(key.plain)});
-    // F1..F4 also by number, as the kitty protocol sends them.
     std::vector<std::string> forms = {"\033[" + number + ";"};
     if (i < 4) forms.push_back("\033[1;");
     for (const std::string& form : forms) {
