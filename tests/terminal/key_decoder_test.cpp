@@ -360,23 +360,16 @@ std::vector<SequenceCase> common_sequences() {
   return cases;
 }
 
-void PrintTo(const SequenceCase& c, std::ostream* os) {
-  *os << c.name << ": " << printable(c.bytes);
-}
-
-class CommonSequenceTest : public testing::TestWithParam<SequenceCase> {};
-
 // With no terminfo keys and with those of every entry at hand: the entries' strings must not
-// spoil the common sequences.
-TEST_P(CommonSequenceTest, GivesItsPcKeystroke) {
-  const auto& [name, bytes, expected] = GetParam();
-  expect_key({}, bytes, expected, name);
-  for (const auto& term : kTerms)
-    expect_key(terminal_keys_of(term), bytes, expected, name + " on " + term);
+// spoil the common sequences. (The large tables run as one test each: a process per case would
+// cost more than the cases.)
+TEST(CommonSequences, EachGivesItsPcKeystroke) {
+  for (const auto& [name, bytes, expected] : common_sequences()) {
+    expect_key({}, bytes, expected, name);
+    for (const auto& term : kTerms)
+      expect_key(terminal_keys_of(term), bytes, expected, name + " on " + term);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, CommonSequenceTest, testing::ValuesIn(common_sequences()),
-                         [](const auto& info) { return test_name(info.param.name, info.index); });
 
 // --- Keys reported by code: the kitty protocol and xterm's modifyOtherKeys ----------------------
 
@@ -455,20 +448,12 @@ std::vector<CodeCase> keys_reported_by_code() {
   return cases;
 }
 
-void PrintTo(const CodeCase& c, std::ostream* os) {
-  *os << c.name << ": " << printable(kitty_report(c.code, c.modifiers));
+TEST(KeysReportedByCode, BothFormsGiveThePcKeystroke) {
+  for (const auto& [name, code, modifiers, expected] : keys_reported_by_code()) {
+    expect_key({}, kitty_report(code, modifiers), expected, name + ", kitty");
+    expect_key({}, modify_other_keys_report(code, modifiers), expected, name + ", modifyOtherKeys");
+  }
 }
-
-class CodeReportTest : public testing::TestWithParam<CodeCase> {};
-
-TEST_P(CodeReportTest, BothFormsGiveThePcKeystroke) {
-  const auto& [name, code, modifiers, expected] = GetParam();
-  expect_key({}, kitty_report(code, modifiers), expected, name + ", kitty");
-  expect_key({}, modify_other_keys_report(code, modifiers), expected, name + ", modifyOtherKeys");
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, CodeReportTest, testing::ValuesIn(keys_reported_by_code()),
-                         [](const auto& info) { return test_name(info.param.name, info.index); });
 
 // The keypad: the kitty protocol gives each of its keys a code of its own, U+E037 (57399)
 // onwards; Num Lock on for the digits, off for the cursor keys.
@@ -505,15 +490,10 @@ const CodeCase kKeypadCodes[] = {
     {"keypad Alt-Del", 57426, kAltParameter, extended(163)},
 };
 
-class KeypadCodeTest : public testing::TestWithParam<CodeCase> {};
-
-TEST_P(KeypadCodeTest, GivesThePcKeystroke) {
-  const auto& [name, code, modifiers, expected] = GetParam();
-  expect_key({}, kitty_report(code, modifiers), expected, name);
+TEST(KeysReportedByCode, KeypadCodesGiveThePcKeystroke) {
+  for (const auto& [name, code, modifiers, expected] : kKeypadCodes)
+    expect_key({}, kitty_report(code, modifiers), expected, name);
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, KeypadCodeTest, testing::ValuesIn(kKeypadCodes),
-                         [](const auto& info) { return test_name(info.param.name, info.index); });
 
 // The other functional keys the kitty protocol sends as CSI u (the editing and cursor keys and
 // F1..F12 it sends in the forms above) with modifiers: alone, Ctrl, Alt.
