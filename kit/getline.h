@@ -1,5 +1,11 @@
 // The picture line editor: edits one line of text in place, in a field that begins at the
 // cursor, until a navigation or exit key ends the edit.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/getline.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, a phone number whose brackets, blank and
+// dash the editor puts in by itself:
+//   char phone[15] = "";
+//   kit::getline(14, phone, 1, 1, 0, 0, 0, kit::kFixedPicture, "(999) 999-9999");
 #pragma once
 
 namespace kit {
