@@ -8,13 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/cp437.h"
+#include "platform/file_name.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -60,12 +61,14 @@ Environment:
 The manual page: man appgen
 )";
 
+// Names the file exactly as it is on disk, with that file's size.
 void name_the_file() {
+  std::optional<std::string> name = platform::file_name_on_disk(app::file2);
+  if (!name) return;
   std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(app::file2, error);
+  std::uintmax_t size = std::filesystem::file_size(*name, error);
   if (error) return;
-  std::printf("Application file: %s (%ju bytes)\n", platform::cp437_to_utf8(app::file2).c_str(),
-              size);
+  std::printf("Application file: %s (%ju bytes)\n", name->c_str(), size);
 }
 
 enum class Request { run_form, help, version, refused };
