@@ -1,29 +1,121 @@
 // appgen: the application form on the terminal. Once the file is written and the terminal is
 // back, one line names the file and its size, so the operator knows what to compress and upload;
 // the name is shown in its glyphs, as on the form's screen.
+//
+// The command line only asks about the program (--help, --version); anything else on it is
+// refused before the terminal is touched.
+#include <errno.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/cp437.h"
+#include "platform/file_name.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
 
+constexpr int kBadUsage = 2;
+
+constexpr const char* kUsage = R"(Usage: appgen [--help | --version]
+
+Fills in the application to join the Quillmesh mail network, full-screen on an
+80x25 PC text console in the terminal: a welcome screen, three entry screens
+(nineteen answers and the hub type) and a listing of the answers to confirm.
+After a yes, the answers are written as one comma-separated line to NAME.txt in
+the current directory, NAME being the first 8 characters of the board name and
+the comma after it, blanks removed; the last line on standard output names the
+file. Zip it and upload it to the closest hub.
+
+Options:
+  -h, --help     show this and exit
+  -V, --version  show the version and exit
+
+Keys:
+  Enter           ends an answer and moves on (Tab is kept in a text answer;
+                  it ends the hub type's choice like Enter)
+  any key         goes on where the screen says "press any key"
+  Y, N            answer "Is everything correct (Y/N)?"
+  Ctrl-\          leaves the form at once, writing nothing
+  Ctrl-C Ctrl-C   the same, the second within one second of the first
+  Ctrl-Z          suspends; fg brings the form back
+
+Exit status:
+  0    the application file was written
+  1    the application file could not be written
+  2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
+       UTF-8 locale), or a bad argument
+  130  the form was left with Ctrl-\ or Ctrl-C twice
+
+Environment:
+  TERM                    the terminal's type (terminfo)
+  LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8)
+  ESCDELAY                how long a lone Esc waits for the rest of a key, in
+                          milliseconds: 25 when unset, 5 to 1000
+
+The manual page: man appgen
+)";
+
+// Names the file exactly as it is on disk, with that file's size.
 void name_the_file() {
+  std::optional<std::string> name = platform::file_name_on_disk(app::file2);
+  if (!name) return;
   std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(app::file2, error);
+  std::uintmax_t size = std::filesystem::file_size(*name, error);
   if (error) return;
-  std::printf("Application file: %s (%ju bytes)\n", platform::cp437_to_utf8(app::file2).c_str(),
-              size);
+  std::printf("Application file: %s (%ju bytes)\n", name->c_str(), size);
+}
+
+enum class Request { run_form, help, version, refused };
+
+// What the arguments ask for; the first one that is not understood is refused.
+Request read_arguments(int argc, char** argv, std::string_view& refused) {
+  Request request = Request::run_form;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    Request asked = arg == "--help" || arg == "-h"      ? Request::help
+                    : arg == "--version" || arg == "-V" ? Request::version
+                                                        : Request::refused;
+    if (asked == Request::refused) {
+      refused = arg;
+      return Request::refused;
+    }
+    if (request == Request::run_form) request = asked;
+  }
+  return request;
+}
+
+// The argument as printable ASCII, so that no byte of it acts on the terminal.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (char c : text) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return out;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string_view refused;
+  switch (read_arguments(argc, argv, refused)) {
+    case Request::help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case Request::version:
+      std::puts("appgen " APPGEN_VERSION);
+      return 0;
+    case Request::refused:
+      std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
+                   program_invocation_short_name, shown(refused).c_str(),
+                   program_invocation_short_name);
+      return kBadUsage;
+    case Request::run_form:
+      break;
+  }
   int status = platform::run_on_terminal(app::run_form);
   if (status == 0) name_the_file();
   return status;

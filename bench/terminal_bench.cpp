@@ -1,11 +1,16 @@
-// Figures of appgen on an 80x25 pseudo-terminal, run by hand (a release build gives the figures
-// that matter): time to the first full frame and its bytes, CPU while waiting for a key, bytes
-// and latency of an echoed character, how soon a lone Esc is acted on, and peak memory.
+// appgen against a plain curses program with one field (field_reference), each in an 80x25
+// pseudo-terminal as xterm-256color, started by turns in the same run so that both meet the same
+// machine: time to the first full frame, key-to-echo latency above the kernel's own echo, bytes
+// per echoed character, CPU and wakeups while waiting in a field, peak resident memory, and how
+// soon a lone Esc is acted on. Prints both programs' figures, their ratio and the target. Run by
+// hand; a release build gives the figures that matter.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "app/flow.h"
+#include "bench/field_reference_screen.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/virtual/virtual_console.h"
@@ -23,36 +29,56 @@ namespace {
 
 using ptytest::Clock;
 using ptytest::Millis;
+using ptytest::Position;
 using ptytest::PtySession;
 using Micros = std::chrono::duration<double, std::micro>;
 
-constexpr int kFrameRuns = 20;
-constexpr Millis kIdle{5000};
-constexpr int kTypedCharacters = 200;
-constexpr int kEscPresses = 20;
+constexpr int kSessions = 5;      // per program: first frame, idle, typing, memory
+constexpr int kFrameStarts = 45;  // further starts per program that time only the first frame
+constexpr Millis kIdle{3000};
+constexpr int kTypedRun = 20;  // characters typed into a field before they are erased again
+constexpr int kRunsPerSession = 2;
+constexpr int kEscPerSession = 4;
 
-struct Figures {
-  std::vector<double> samples;
+struct Samples {
+  std::vector<double> values;
 
-  void add(double value) { samples.push_back(value); }
-  double percentile(double p) {
-    std::sort(samples.begin(), samples.end());
-    auto at = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[at];
+  void add(double value) { values.push_back(value); }
+  std::size_t count() const { return values.size(); }
+  std::optional<double> median() const {
+    if (values.empty()) return std::nullopt;
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
   }
-  double mean() const {
+  std::optional<double> mean() const {
+    if (values.empty()) return std::nullopt;
     double sum = 0;
-    for (double v : samples) sum += v;
-    return sum / static_cast<double>(samples.size());
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
   }
-  double max() const { return *std::max_element(samples.begin(), samples.end()); }
 };
 
-ptytest::Program appgen() {
-  return {.argv = {APPGEN_EXECUTABLE}};
-}
+struct Figures {
+  Samples frame_ms;
+  Samples frame_bytes;
+  Samples echo_us;
+  Samples echo_bytes;
+  Samples idle_cpu_percent;
+  Samples idle_wakeups_per_second;
+  Samples peak_kib;
+  Samples esc_ms;
+};
 
-platform::Screen welcome_screen() {
+// ---- the frames each program is expected to show first ----
+
+struct Frame {
+  std::vector<std::u32string> rows;
+  Position cursor;
+};
+
+Frame appgen_welcome() {
   platform::VirtualConsole vc;
   platform::install(&vc);
   try {
@@ -60,174 +86,323 @@ platform::Screen welcome_screen() {
   } catch (const platform::ScriptExhausted&) {
   }
   platform::install(nullptr);
-  return vc.screen();
-}
-
-bool shows(const PtySession& s, const platform::Screen& expected) {
-  for (int r = 0; r < platform::Screen::kRows; ++r)
+  Frame frame;
+  for (int r = 0; r < platform::Screen::kRows; ++r) {
+    std::u32string row;
     for (int c = 0; c < platform::Screen::kCols; ++c)
-      if (s.cell(r, c) != platform::cp437_glyph(expected.cell(r, c).ch)) return false;
-  return s.cursor().row == expected.cursor_row() && s.cursor().col == expected.cursor_col();
+      row += platform::cp437_glyph(vc.screen().cell(r, c).ch);
+    frame.rows.push_back(row);
+  }
+  frame.cursor = {vc.screen().cursor_row(), vc.screen().cursor_col()};
+  return frame;
 }
 
-// ---- what /proc says about the program ----
+Frame reference_screen() {
+  Frame frame;
+  for (const char* text : field_reference::kText) {
+    std::u32string row(text, text + std::char_traits<char>::length(text));
+    row.resize(platform::Screen::kCols, U' ');
+    frame.rows.push_back(row);
+  }
+  frame.cursor = {field_reference::kFieldRow, field_reference::kFieldCol};
+  return frame;
+}
 
-std::string proc_file(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+bool shows(const PtySession& s, const Frame& frame) {
+  for (int r = 0; r < static_cast<int>(frame.rows.size()); ++r)
+    for (int c = 0; c < static_cast<int>(frame.rows[r].size()); ++c)
+      if (s.cell(r, c) != frame.rows[r][c]) return false;
+  return s.cursor().row == frame.cursor.row && s.cursor().col == frame.cursor.col;
+}
+
+// ---- what /proc says about a program (every thread of it) ----
+
+std::string proc_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-// CPU time the process has used, from the scheduler's own count (nanoseconds).
-double cpu_seconds(pid_t pid) {
-  std::istringstream schedstat(proc_file(pid, "schedstat"));
-  double ns = 0;
-  schedstat >> ns;
-  return ns / 1e9;
+std::vector<std::filesystem::path> threads(pid_t pid) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    found.push_back(entry.path());
+  return found;
 }
 
-// User and system time in clock ticks, as ps and top see them.
-long cpu_ticks(pid_t pid) {
-  std::string stat = proc_file(pid, "stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-std::string status_line(pid_t pid, const std::string& key) {
-  std::istringstream status(proc_file(pid, "status"));
+long status_number(const std::string& status, const std::string& key) {
+  std::istringstream lines(status);
   std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key + ":", 0) == 0) return line.substr(key.size() + 1);
-  return "?";
+  while (std::getline(lines, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return 0;
+}
+
+struct Usage {
+  double cpu_ns = 0;  // time on the CPU, from the scheduler's own count
+  long switches = 0;  // context switches, voluntary and not: one per wakeup of a sleeper
+};
+
+Usage usage(pid_t pid) {
+  Usage total;
+  for (const auto& thread : threads(pid)) {
+    std::istringstream schedstat(proc_text(thread / "schedstat"));
+    double ns = 0;
+    schedstat >> ns;
+    total.cpu_ns += ns;
+    std::string status = proc_text(thread / "status");
+    total.switches += status_number(status, "voluntary_ctxt_switches") +
+                      status_number(status, "nonvoluntary_ctxt_switches");
+  }
+  return total;
+}
+
+long peak_resident_kib(pid_t pid) {
+  return status_number(proc_text("/proc/" + std::to_string(pid) + "/status"), "VmHWM");
 }
 
 // ---- the measurements ----
 
-void first_frame() {
-  platform::Screen expected = welcome_screen();
-  Figures times;
-  Figures bytes;
-  for (int run = 0; run < kFrameRuns; ++run) {
-    PtySession s(appgen());
-    if (!s.wait_until([&] { return shows(s, expected); })) {
-      std::printf("first frame: the welcome screen never appeared\n");
-      return;
-    }
-    times.add(Micros(s.last_output_at() - s.started()).count() / 1000.0);
-    s.settle();
-    bytes.add(static_cast<double>(s.output().size()));
-  }
-  std::printf("first full frame (start to welcome screen, %d runs): median %.2f ms, max %.2f ms\n",
-              kFrameRuns, times.percentile(0.5), times.max());
-  std::printf("bytes of the first frame: %.0f\n", bytes.percentile(0.5));
+std::optional<double> first_frame_ms(PtySession& s, const Frame& frame) {
+  if (!s.wait_until([&] { return shows(s, frame); })) return std::nullopt;
+  return Micros(s.last_output_at() - s.started()).count() / 1000.0;
 }
 
-void idle_cpu(PtySession& s, const char* where) {
+void idle(PtySession& s, Figures& figures) {
   s.settle();
-  double cpu_before = cpu_seconds(s.pid());
-  long ticks_before = cpu_ticks(s.pid());
-  std::size_t bytes_before = s.output().size();
+  Usage before = usage(s.pid());
   auto start = Clock::now();
-  s.pump(kIdle);
   while (Clock::now() - start < kIdle) s.pump(Millis{100});
-  double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  double cpu = cpu_seconds(s.pid()) - cpu_before;
-  long ticks = cpu_ticks(s.pid()) - ticks_before;
-  std::printf(
-      "CPU idle for %.1f s %s: %.3f%% (%.2f ms on the CPU; %ld clock ticks); %zu bytes sent\n",
-      wall, where, 100.0 * cpu / wall, cpu * 1000.0, ticks, s.output().size() - bytes_before);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Usage after = usage(s.pid());
+  figures.idle_cpu_percent.add(100.0 * (after.cpu_ns - before.cpu_ns) / 1e9 / seconds);
+  figures.idle_wakeups_per_second.add(static_cast<double>(after.switches - before.switches) /
+                                      seconds);
 }
 
-// Types into the field under the cursor and waits for each echo: the cell shows the character
-// and the cursor has moved on.
-void typing(PtySession& s) {
-  Figures latency;
-  Figures bytes;
+// Types into the field under the cursor and waits for each echo (the cell shows the character
+// and the cursor has moved on), then erases what it typed. False when an echo never came.
+bool typing(PtySession& s, Figures& figures) {
   int row = s.cursor().row;
   int start_col = s.cursor().col;
-  constexpr int kRun = 20;  // characters typed before they are erased again
-  while (static_cast<int>(latency.samples.size()) < kTypedCharacters) {
-    for (int i = 0; i < kRun; ++i) {
-      char c = static_cast<char>('a' + i % 26);
-      std::size_t before = s.output().size();
-      auto sent = Clock::now();
-      s.send(std::string(1, c));
-      if (!s.wait_until([&] {
-            return s.cell(row, start_col + i) == static_cast<char32_t>(c) &&
-                   s.cursor().col == start_col + i + 1;
-          })) {
-        std::printf("typing: no echo of '%c'\n", c);
-        return;
-      }
-      latency.add(Micros(s.last_output_at() - sent).count() / 1000.0);
-      s.settle(Millis{20});
-      bytes.add(static_cast<double>(s.output().size() - before));
-    }
-    for (int i = kRun; i > 0; --i) {
-      s.send("\x7f");
-      s.wait_until([&] { return s.cursor().col == start_col + i - 1; });
-    }
+  for (int i = 0; i < kTypedRun; ++i) {
+    char c = static_cast<char>('a' + i % 26);
+    std::size_t before = s.output().size();
+    auto sent = Clock::now();
+    s.send(std::string(1, c));
+    if (!s.wait_until([&] {
+          return s.cell(row, start_col + i) == static_cast<char32_t>(c) &&
+                 s.cursor().col == start_col + i + 1;
+        }))
+      return false;
+    figures.echo_us.add(Micros(s.last_output_at() - sent).count());
+    s.settle(Millis{20});
+    figures.echo_bytes.add(static_cast<double>(s.output().size() - before));
   }
-  std::printf("bytes per echoed character (%zu typed): mean %.2f, max %.0f\n", bytes.samples.size(),
-              bytes.mean(), bytes.max());
-  std::printf("key to echo: median %.2f ms, p99 %.2f ms\n", latency.percentile(0.5),
-              latency.percentile(0.99));
+  for (int i = kTypedRun; i > 0; --i) {
+    s.send("\x7f");
+    if (!s.wait_until([&] { return s.cursor().col == start_col + i - 1; })) return false;
+  }
+  return true;
 }
 
-void form_figures() {
-  PtySession s(appgen());
-  platform::Screen expected = welcome_screen();
-  if (!s.wait_until([&] { return shows(s, expected); })) {
-    std::printf("the welcome screen never appeared\n");
-    return;
-  }
-  idle_cpu(s, "at the welcome screen's key wait");
-  s.send("\r");
-  if (s.wait_for_text("BBS Name", Millis{3000})) {
-    idle_cpu(s, "in the BBS Name field");
-    typing(s);
-  } else {
-    std::printf("no entry field yet: CPU in a field and echo figures not measured\n");
-  }
-  std::printf("peak resident memory (VmHWM):%s\n", status_line(s.pid(), "VmHWM").c_str());
-}
-
-// A lone Esc is settled by its timeout: from sending it to its keystroke on kitdrive's screen.
-void esc_latency() {
-  PtySession s({.argv = {KITDRIVE_EXECUTABLE, "--hold", "keys", std::to_string(kEscPresses)}});
-  s.wait_until([&] { return !s.output().empty(); });
-  s.settle();
-  Figures latency;
-  for (int n = 1; n <= kEscPresses; ++n) {
+// A lone Esc is settled by the key decoder's timeout; in the field it is typed as its glyph.
+// From sending it to its echo, each one erased again.
+bool lone_esc(PtySession& s, Figures& figures) {
+  int row = s.cursor().row;
+  int col = s.cursor().col;
+  const char32_t glyph = platform::cp437_glyph(27);
+  for (int n = 0; n < kEscPerSession; ++n) {
     auto sent = Clock::now();
     s.send("\x1b");
-    std::string prefix = std::to_string(n) + ": scan=1 char=27";
-    bool shown = s.wait_until(
-        [&] { return s.row_text(n - 1).rfind(prefix, 0) == 0 && s.cursor().row == n % 25; });
-    if (!shown) {
-      std::printf("Esc: keystroke %d never shown\n", n);
-      return;
-    }
-    latency.add(Micros(s.last_output_at() - sent).count() / 1000.0);
-    s.settle(Millis{30});
+    if (!s.wait_until([&] { return s.cell(row, col) == glyph && s.cursor().col == col + 1; }))
+      return false;
+    figures.esc_ms.add(Micros(s.last_output_at() - sent).count() / 1000.0);
+    s.send("\x7f");
+    if (!s.wait_until([&] { return s.cursor().col == col; })) return false;
   }
-  std::printf("Esc to action (%d presses): median %.2f ms, max %.2f ms\n", kEscPresses,
-              latency.percentile(0.5), latency.max());
+  return true;
+}
+
+// One program under test: how it is started, what it shows first, and how it gets from there
+// to the key wait of a field.
+struct Subject {
+  const char* name;
+  ptytest::Program program;
+  Frame first_frame;
+  std::function<bool(PtySession&)> into_field;
+  bool times_esc;  // the reference's Esc waits for curses' own ESCDELAY: not worth timing
+};
+
+ptytest::Program in_terminal(std::vector<std::string> argv) {
+  // Both programs run under the same UTF-8 locale, whatever this environment names.
+  return {.argv = std::move(argv), .env = {{"LC_ALL", "C.UTF-8"}}};
+}
+
+Subject appgen() {
+  return {"appgen", in_terminal({APPGEN_EXECUTABLE}), appgen_welcome(),
+          [](PtySession& s) {
+            s.send("\r");
+            return s.wait_for_text("BBS Name", Millis{3000});
+          },
+          true};
+}
+
+Subject reference() {
+  return {"reference", in_terminal({FIELD_REFERENCE_EXECUTABLE}), reference_screen(),
+          [](PtySession&) { return true; }, false};
+}
+
+// Each returns what did not happen, or nullptr when the run finished; the figures a run took
+// before that are kept.
+const char* frame_only(const Subject& subject, Figures& figures) {
+  PtySession s(subject.program);
+  std::optional<double> ms = first_frame_ms(s, subject.first_frame);
+  if (!ms) return "the first frame never appeared";
+  figures.frame_ms.add(*ms);
+  return nullptr;
+}
+
+const char* whole_session(const Subject& subject, Figures& figures) {
+  PtySession s(subject.program);
+  std::optional<double> ms = first_frame_ms(s, subject.first_frame);
+  if (!ms) return "the first frame never appeared";
+  figures.frame_ms.add(*ms);
+  s.settle();
+  figures.frame_bytes.add(static_cast<double>(s.output().size()));
+  if (!subject.into_field(s)) return "the field never appeared";
+  idle(s, figures);
+  for (int run = 0; run < kRunsPerSession; ++run)
+    if (!typing(s, figures)) return "an echo never came";
+  figures.peak_kib.add(static_cast<double>(peak_resident_kib(s.pid())));
+  if (subject.times_esc && !lone_esc(s, figures)) return "a lone Esc was never shown";
+  return nullptr;
+}
+
+// The kernel's own echo: a pseudo-terminal in its cooked mode, echoing, with cat reading it.
+bool raw_echo(Samples& echo_us) {
+  PtySession s({.argv = {"/bin/cat"}});
+  s.settle(Millis{100});
+  Figures figures;
+  for (int run = 0; run < kRunsPerSession; ++run)
+    if (!typing(s, figures)) return false;
+  echo_us.values.insert(echo_us.values.end(), figures.echo_us.values.begin(),
+                        figures.echo_us.values.end());
+  return true;
+}
+
+// ---- the table ----
+
+std::string number(std::optional<double> value, int decimals) {
+  if (!value) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+  return text;
+}
+
+std::optional<double> ratio(std::optional<double> a, std::optional<double> b) {
+  if (!a || !b || *b <= 0) return std::nullopt;
+  return *a / *b;
+}
+
+std::optional<double> difference(std::optional<double> a, std::optional<double> b) {
+  if (!a || !b) return std::nullopt;
+  return *a - *b;
+}
+
+std::string verdict(std::optional<double> value, const std::function<bool(double)>& met) {
+  if (!value) return "-";
+  return met(*value) ? "PASS" : "MISS";
+}
+
+void row(const std::string& figure, const std::string& appgen, const std::string& reference,
+         const std::string& ratio, const std::string& target, const std::string& result) {
+  std::printf("%-48s %9s %9s %6s  %-10s %s\n", figure.c_str(), appgen.c_str(), reference.c_str(),
+              ratio.c_str(), target.c_str(), result.c_str());
+}
+
+void print_table(const Figures& a, const Figures& r, const Samples& raw) {
+  auto at_most = [](double limit) { return [limit](double v) { return v <= limit; }; };
+  // A figure printed as 0.000 (or a count of 0) is nothing at all.
+  auto nothing = [](double v) { return v < 0.0005; };
+
+  std::printf("\n");
+  row("figure", "appgen", "reference", "ratio", "target", "result");
+  row("------------------------------------------------", "---------", "---------", "------",
+      "----------", "------");
+
+  auto frame_ratio = ratio(a.frame_ms.median(), r.frame_ms.median());
+  row("first full frame, ms (median of " + std::to_string(a.frame_ms.count()) + ")",
+      number(a.frame_ms.median(), 2), number(r.frame_ms.median(), 2), number(frame_ratio, 2),
+      "<= 1.00", verdict(frame_ratio, at_most(1.0)));
+  row("  bytes of the first frame", number(a.frame_bytes.median(), 0),
+      number(r.frame_bytes.median(), 0), "", "", "");
+
+  row("key to echo, us (median of " + std::to_string(a.echo_us.count()) + ")",
+      number(a.echo_us.median(), 0), number(r.echo_us.median(), 0), "", "", "");
+  row("  raw pty echo (cooked mode), us", number(raw.median(), 0), number(raw.median(), 0), "", "",
+      "");
+  auto a_above = difference(a.echo_us.median(), raw.median());
+  auto r_above = difference(r.echo_us.median(), raw.median());
+  auto echo_ratio = ratio(a_above, r_above);
+  row("  key to echo above the raw pty echo, us", number(a_above, 0), number(r_above, 0),
+      number(echo_ratio, 2), "<= 1.25", verdict(echo_ratio, at_most(1.25)));
+
+  row("bytes per echoed character (mean)", number(a.echo_bytes.mean(), 2),
+      number(r.echo_bytes.mean(), 2), "", "<= 1.0", verdict(a.echo_bytes.mean(), at_most(1.0)));
+
+  auto memory_ratio = ratio(a.peak_kib.median(), r.peak_kib.median());
+  row("peak resident memory (VmHWM), KiB", number(a.peak_kib.median(), 0),
+      number(r.peak_kib.median(), 0), number(memory_ratio, 2), "<= 1.10",
+      verdict(memory_ratio, at_most(1.10)));
+
+  std::string idle_span = std::to_string(a.idle_cpu_percent.count()) + " x " +
+                          std::to_string(kIdle.count() / 1000) + " s";
+  row("idle CPU in a field, % (median of " + idle_span + ")",
+      number(a.idle_cpu_percent.median(), 3), number(r.idle_cpu_percent.median(), 3), "", "0.000",
+      verdict(a.idle_cpu_percent.median(), nothing));
+  row("idle wakeups in a field, per s", number(a.idle_wakeups_per_second.median(), 1),
+      number(r.idle_wakeups_per_second.median(), 1), "", "0",
+      verdict(a.idle_wakeups_per_second.median(), nothing));
+
+  row("lone Esc acted on in a field, ms (median of " + std::to_string(a.esc_ms.count()) + ")",
+      number(a.esc_ms.median(), 1), "-", "", "", "");
 }
 
 }  // namespace
 
 int main() {
-  first_frame();
-  form_figures();
-  esc_latency();
+  Subject subjects[] = {appgen(), reference()};
+  Figures figures[2];
+  std::printf(
+      "appgen and field_reference in %dx%d pseudo-terminals (xterm-256color), by turns: %d "
+      "sessions and %d further starts each\n",
+      platform::Screen::kCols, platform::Screen::kRows, kSessions, kFrameStarts);
+  if (const char* escdelay = std::getenv("ESCDELAY"))
+    std::printf("note: ESCDELAY=%s is set and changes the Esc figure\n", escdelay);
+
+  // By turns, each turn starting with another one, so that none always runs on a machine
+  // warmed or loaded by the others.
+  Samples raw;
+  for (int turn = 0; turn < kSessions + kFrameStarts; ++turn) {
+    bool whole = turn < kSessions;
+    std::vector<std::function<void()>> runs;
+    for (int which = 0; which < 2; ++which)
+      runs.push_back([&, which] {
+        const char* missed = whole ? whole_session(subjects[which], figures[which])
+                                   : frame_only(subjects[which], figures[which]);
+        if (missed != nullptr) std::printf("%s: %s\n", subjects[which].name, missed);
+      });
+    if (whole)
+      runs.push_back([&] {
+        if (!raw_echo(raw)) std::printf("raw pty echo: an echo never came\n");
+      });
+    std::rotate(runs.begin(), runs.begin() + turn % static_cast<int>(runs.size()), runs.end());
+    for (const auto& run : runs) run();
+  }
+  print_table(figures[0], figures[1], raw);
   return 0;
 }

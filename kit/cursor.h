@@ -1,4 +1,9 @@
 // Cursor and character output on the active display page, 0-based (row, column).
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/cursor.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, a row of 20 dashes from row 2, column 0:
+//   kit::curlocat(2, 0);
+//   kit::wrtch(20, '-');
 #pragma once
 
 #include <cstdint>

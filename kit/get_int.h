@@ -1,5 +1,11 @@
 // The integer field: reads a whole number in a field at the cursor with the picture line
 // editor.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/get_int.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, an age of up to three digits that cannot
+// stay empty:
+//   int age = 0;
+//   kit::get_int(3, &age, 2, 1, 0, 0);
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,10 @@
 // The keystroke string field: free text typed at the cursor, echoed, erasable from its end.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/getcstr.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, a name of up to 30 characters ended by
+// Enter, refused keys answered by the short tone:
+//   char name[31] = "";
+//   kit::getcstr(30, kit::kExitEnter, 0, 1, 0, name, 1);
 #pragma once
 
 namespace kit {

@@ -1,5 +1,6 @@
 #include "kit/keys.h"
 
+#include "kit/char_class.h"
 #include "kit/tones.h"
 #include "platform/bios.h"
 
@@ -38,16 +39,6 @@ void store(const bios::Registers& r, std::uint16_t callers_ds, intregs* out) {
   out->CL = bios::low(r.cx);
   out->DH = bios::high(r.dx);
   out->DL = bios::low(r.dx);
-}
-
-bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_white_space(int c) {
-  return c == ' ' || (c >= 9 && c <= 12);
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
 }
 
 key_hook* function_key_hook(int code) {

@@ -7,6 +7,11 @@
 // change the code through its pointer; get_chr returns what it finds there, and 0 makes the
 // keystroke vanish. An application assigns its own function to a hook, and puts the default
 // back by assigning default_chr_exit, default_fkey_exit or default_ext_exit.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/keys.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, help on F1 that leaves the field as it was:
+//   int show_help(int* key) { /* draw the help */ *key = 0; return 0; }
+//   kit::f1_exit = show_help;
 #pragma once
 
 #include <cstdint>

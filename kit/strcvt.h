@@ -1,4 +1,8 @@
 // String clean-up conversions on a copy of a string.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/strcvt.h>. For example, a name
+// without blanks at either end, in upper case:
+//   kit::strcvt(name, name, kit::kTrimLeading | kit::kTrimTrailing | kit::kUpperCase);
 #pragma once
 
 namespace kit {

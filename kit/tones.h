@@ -1,4 +1,7 @@
 // Tones from the speaker behind timer channel 2, timed by the timer tick count.
+//
+// Part of appgen's field-entry kit, included as <appgen/kit/tones.h>; on the terminal a tone is
+// the terminal's bell. For example: kit::beep(); or kit::sound1(880, 9); (about half a second).
 #pragma once
 
 #include <cstdint>

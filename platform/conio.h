@@ -1,5 +1,10 @@
 // The console operations the form uses: 1-based (column, row) positions, formatted output at the
 // cursor, key waits, and the application file.
+//
+// Part of appgen's field-entry kit, included as <appgen/platform/conio.h> (a whole program: see
+// <appgen/platform/terminal/terminal.h>). For example, a label at column 1 of row 3:
+//   con::gotoxy(1, 3);
+//   con::printf("Name: %s", name);
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 what=${1:-}
 
 run_packages=(g++ cmake make pkg-config libncurses-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux)
+# groff-base renders the manual page in the install test; dpkg-dev's dpkg-shlibdeps fills in the
+# Debian package's dependencies.
+test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
 missing_packages() {
@@ -64,6 +66,7 @@ windows_build_and_test() {
 case "$what" in
   run)
     install_packages "${run_packages[@]}"
+    echo "Building appgen in build/release (the first build takes a while)." >&2
     log=$(mktemp)
     if ! build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF >"$log" 2>&1; then
       cat "$log" >&2

@@ -1,4 +1,26 @@
 // Running on the real terminal.
+//
+// appgen's field-entry kit: routines that read fields of text and numbers from the keyboard of
+// an emulated 80x25 PC text console and echo them on its screen (<appgen/kit/getcstr.h>,
+// getline.h, get_int.h, keys.h with get_chr and its hooks, cursor.h, tones.h, strcvt.h), the
+// console operations (<appgen/platform/conio.h>), and run_on_terminal, which puts the console on
+// the real terminal. CMake: find_package(appgen 2.0 REQUIRED) and link appgen::kit; or
+// pkg-config --cflags --libs appgen-kit. A whole program:
+//   #include <appgen/kit/getcstr.h>
+//   #include <appgen/platform/conio.h>
+//   #include <appgen/platform/terminal/terminal.h>
+//   #include <cstdio>
+//   int main() {
+//     char name[31] = "";
+//     int status = platform::run_on_terminal([&] {
+//       con::clrscr();
+//       con::printf("Name: ");
+//       kit::getcstr(30, kit::kExitEnter, 0, 1, 0, name, 1);
+//       return 0;
+//     });
+//     if (status == 0) std::printf("%s\n", name);
+//     return status;
+//   }
 #pragma once
 
 #include <functional>

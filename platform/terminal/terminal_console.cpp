@@ -133,8 +133,9 @@ TerminalConsole::Millis TerminalConsole::since_start() const {
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
 // so a wait never lasts past that.
 TerminalConsole::Millis TerminalConsole::until_escape_deadline(Millis limit) const {
-  if (!decoder_.pending()) return limit;
-  Millis left = last_input_ + KeyDecoder::kEscTimeout + Millis{1} - since_start();
+  std::optional<Millis> deadline = decoder_.deadline();
+  if (!deadline) return limit;
+  Millis left = *deadline + Millis{1} - since_start();
   left = std::max(left, Millis{0});
   return limit < Millis{0} ? left : std::min(limit, left);
 }

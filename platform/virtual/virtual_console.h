@@ -1,6 +1,15 @@
 // An in-memory console for tests: scripted keystrokes, a readable screen, a timer that advances
 // as the program polls it, a record of tones and bells, the error stream's text, and files in a
 // temporary directory whose open, write or close can be made to fail.
+//
+// Installed with appgen's field-entry kit as <appgen/platform/virtual/virtual_console.h>, linked
+// as appgen::virtual_console, so that a program on the kit can test its own screens:
+//   platform::VirtualConsole vc;
+//   platform::install(&vc);
+//   vc.type("Ada\r");
+//   char name[31] = "";
+//   kit::getcstr(30, kit::kExitEnter, 0, 1, 0, name, 1);  // name is "Ada"
+//   platform::install(nullptr);
 #pragma once
 
 #include <cstdint>

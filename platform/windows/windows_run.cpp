@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/terminal/terminal.h"
+#include "platform/windows/compat/program_name.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
@@ -19,15 +20,8 @@ namespace {
 constexpr int kUnusableConsole = 2;
 constexpr int kLeft = 130;
 
-std::string program_name() {
-  wchar_t path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return "appgen";
-  return std::filesystem::path(path).stem().string();
-}
-
 void say(const std::string& text) {
-  std::string line = program_name() + ": " + text + "\n";
+  std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

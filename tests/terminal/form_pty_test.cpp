@@ -151,4 +151,33 @@ TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorWritesTheFileInTheDirectory) 
   EXPECT_EQ(contents("a_b,.txt"), "0992,a/b,,,,,,,,,,,,,,,,,,,Local HUB");
 }
 
+// The closing line names the file as it is on disk, in the terminal's characters, with its size.
+struct ClosingLineCase {
+  const char* label;
+  std::string typed_board_name;  // as the terminal sends it (UTF-8)
+  std::string name_on_disk;
+  std::string closing_line;
+};
+
+class ClosingLineTest : public FormInTerminal,
+                        public ::testing::WithParamInterface<ClosingLineCase> {};
+
+TEST_P(ClosingLineTest, NamesTheFileOnDiskAndItsSize) {
+  Answers a = empty_answers();
+  a.text[0] = GetParam().typed_board_name;
+  type_pass(a);
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(files(), std::vector<std::string>{GetParam().name_on_disk});
+  EXPECT_NE(session_->output().find(GetParam().closing_line), std::string::npos)
+      << session_->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ClosingLineTest,
+    ::testing::Values(ClosingLineCase{"Accented", "Caf\xC3\xA9", "Caf\xC3\xA9,.txt",
+                                      "Application file: Caf\xC3\xA9,.txt (37 bytes)"},
+                      ClosingLineCase{"Separator", "OS/2 Hub", "OS_2Hub.txt",
+                                      "Application file: OS_2Hub.txt (41 bytes)"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

@@ -1,6 +1,6 @@
-// iconv's one use in the platform, converting code page 437 to UTF-32LE, made from Windows' own
-// code page 437 table, which the C runtime there lacks an iconv for. Any other conversion is
-// refused as iconv_open refuses an unknown one.
+// The one conversion the tests ask iconv for, code page 437 to UTF-32LE, made from Windows' own
+// code page 437 table: the C runtime there has no iconv. Any other conversion is refused as
+// iconv_open refuses an unknown one.
 #pragma once
 
 #include <windows.h>

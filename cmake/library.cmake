@@ -1,0 +1,34 @@
+# The field-entry kit as a library for other programs. Its headers are included as
+# <appgen/kit/...h> and <appgen/platform/...h>, in this build as once installed: the build tree's
+# include/appgen/ points at the source folders, so a program written against the installed kit
+# builds here unchanged.
+include(GNUInstallDirs)
+
+set(APPGEN_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${APPGEN_BUILD_INCLUDE_DIR}/appgen)
+foreach(layer kit platform)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${APPGEN_BUILD_INCLUDE_DIR}/appgen/${layer}
+       SYMBOLIC)
+endforeach()
+
+target_include_directories(platform PUBLIC
+  $<BUILD_INTERFACE:${APPGEN_BUILD_INCLUDE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# The headers need C++20 (defaulted comparisons), in every program that includes them.
+target_compile_features(platform PUBLIC cxx_std_20)
+
+# Installed names that cannot clash with another library's, and the targets' names in the
+# package: appgen::platform, appgen::terminal, appgen::virtual_console, appgen::kit_routines.
+set_target_properties(platform PROPERTIES OUTPUT_NAME appgen_platform)
+set_target_properties(platform_terminal PROPERTIES OUTPUT_NAME appgen_terminal EXPORT_NAME terminal)
+set_target_properties(platform_virtual PROPERTIES
+  OUTPUT_NAME appgen_virtual_console EXPORT_NAME virtual_console)
+set_target_properties(kit PROPERTIES OUTPUT_NAME appgen_kit EXPORT_NAME kit_routines)
+
+# appgen::kit is what a program on the terminal links: the kit's routines, the platform and its
+# terminal backend. The virtual console stays apart, for a program's own tests.
+add_library(appgen_kit INTERFACE)
+target_link_libraries(appgen_kit INTERFACE kit platform_terminal)
+set_target_properties(appgen_kit PROPERTIES EXPORT_NAME kit)
+add_library(appgen::kit ALIAS appgen_kit)
+add_library(appgen::virtual_console ALIAS platform_virtual)
