@@ -1,20 +1,14 @@
 #include "platform/cp437.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
-#include <vector>
 
 namespace platform {
 namespace {
 
-constexpr char32_t kReplacement = U'\uFFFD';
-
-// iconv turns 0x01..0x1F and 0x7F into control characters, but a PC screen shows them as
-// these glyphs.
-constexpr std::array<char32_t, 32> kControlGlyphs = {
+// What a PC screen shows for 0x00..0x1F: pictures, not control codes (0 is a blank).
+constexpr char32_t kControlGlyphs[32] = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
@@ -22,82 +16,98 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
 };
 constexpr char32_t kDeleteGlyph = U'\u2302';
 
-// The Unicode character of one code page 437 byte, as glibc's converter knows it.
-char32_t convert_high_byte(iconv_t to_utf32, std::uint8_t byte) {
-  char in[1] = {static_cast<char>(byte)};
-  unsigned char out[4] = {};
-  char* in_ptr = in;
-  char* out_ptr = reinterpret_cast<char*>(out);
-  std::size_t in_left = sizeof in;
-  std::size_t out_left = sizeof out;
-  if (iconv(to_utf32, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-      out_left != 0)
-    return kReplacement;
-  return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-         static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
-}
-
-struct HighHalf {
-  std::array<char32_t, 128> glyphs{};
-  // (glyph, byte), sorted by glyph, for the way back.
-  std::vector<std::pair<char32_t, std::uint8_t>> bytes;
+// 0x80..0xFF: accented letters, currency, box drawing, Greek and mathematics.
+constexpr char32_t kHighGlyphs[128] = {
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',  // 80
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',  // 88
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',  // 90
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',  // 98
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',  // A0
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',  // A8
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',  // B0
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',  // B8
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',  // C0
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',  // C8
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',  // D0
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',  // D8
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',  // E0
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',  // E8
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',  // F0
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',  // F8
 };
 
-HighHalf build_high_half() {
-  HighHalf table;
-  table.glyphs.fill(kReplacement);
-  iconv_t to_utf32 = iconv_open("UTF-32LE", "CP437");
-  if (to_utf32 == reinterpret_cast<iconv_t>(-1)) return table;
-  for (int i = 0; i < 128; ++i) {
-    auto byte = static_cast<std::uint8_t>(0x80 + i);
-    char32_t glyph = convert_high_byte(to_utf32, byte);
-    table.glyphs[i] = glyph;
-    if (glyph != kReplacement) table.bytes.emplace_back(glyph, byte);
+// The glyph of every byte.
+constexpr std::array<char32_t, 256> kGlyphs = [] {
+  std::array<char32_t, 256> glyphs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 0x20)
+      glyphs[byte] = kControlGlyphs[byte];
+    else if (byte < 0x7F)
+      glyphs[byte] = static_cast<char32_t>(byte);
+    else if (byte == 0x7F)
+      glyphs[byte] = kDeleteGlyph;
+    else
+      glyphs[byte] = kHighGlyphs[byte - 0x80];
   }
-  iconv_close(to_utf32);
-  std::sort(table.bytes.begin(), table.bytes.end());
-  return table;
-}
+  return glyphs;
+}();
 
-const HighHalf& high_half() {
-  static const HighHalf table = build_high_half();
-  return table;
+using GlyphByte = std::pair<char32_t, std::uint8_t>;
+
+// The way back: every (glyph, byte), sorted by glyph.
+constexpr std::array<GlyphByte, 256> kBytesByGlyph = [] {
+  std::array<GlyphByte, 256> pairs{};
+  for (int byte = 0; byte < 256; ++byte)
+    pairs[byte] = {kGlyphs[byte], static_cast<std::uint8_t>(byte)};
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}();
+
+// Each glyph stands for one byte, but for the blank that 0 shows as well as 0x20.
+constexpr bool glyphs_distinct() {
+  for (std::size_t i = 1; i < kBytesByGlyph.size(); ++i)
+    if (kBytesByGlyph[i].first == kBytesByGlyph[i - 1].first && kBytesByGlyph[i].first != U' ')
+      return false;
+  return true;
 }
+static_assert(glyphs_distinct(), "a glyph stands for two bytes");
 
 }  // namespace
 
 char32_t cp437_glyph(std::uint8_t byte) {
-  if (byte < kControlGlyphs.size()) return kControlGlyphs[byte];
-  if (byte == 0x7F) return kDeleteGlyph;
-  if (byte < 0x80) return byte;
-  return high_half().glyphs[byte - 0x80];
+  return kGlyphs[byte];
 }
 
 // Only the glyphs of printable bytes map back: a typed ♪ or ← is a character, and must not act
 // as the Enter or Esc its control code stands for.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);
-  const auto& bytes = high_half().bytes;
-  auto it = std::lower_bound(bytes.begin(), bytes.end(), std::pair<char32_t, std::uint8_t>{ch, 0});
-  if (it == bytes.end() || it->first != ch) return std::nullopt;
+  auto it = std::lower_bound(kBytesByGlyph.begin(), kBytesByGlyph.end(), GlyphByte{ch, 0});
+  if (it == kBytesByGlyph.end() || it->first != ch || it->second < 0x80) return std::nullopt;
   return it->second;
+}
+
+void append_utf8(std::string& text, char32_t codepoint) {
+  if (codepoint < 0x80) {
+    text += static_cast<char>(codepoint);
+  } else if (codepoint < 0x800) {
+    text += static_cast<char>(0xC0 | (codepoint >> 6));
+    text += static_cast<char>(0x80 | (codepoint & 0x3F));
+  } else if (codepoint < 0x10000) {
+    text += static_cast<char>(0xE0 | (codepoint >> 12));
+    text += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (codepoint & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (codepoint >> 18));
+    text += static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (codepoint & 0x3F));
+  }
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string text;
-  for (char byte : bytes) {
-    char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
-    if (glyph < 0x80) {
-      text += static_cast<char>(glyph);
-    } else if (glyph < 0x800) {
-      text += static_cast<char>(0xC0 | (glyph >> 6));
-      text += static_cast<char>(0x80 | (glyph & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (glyph >> 12));
-      text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (glyph & 0x3F));
-    }
-  }
+  for (char byte : bytes) append_utf8(text, cp437_glyph(static_cast<std::uint8_t>(byte)));
   return text;
 }
 

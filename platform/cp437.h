@@ -16,6 +16,9 @@ char32_t cp437_glyph(std::uint8_t byte);
 // ASCII maps to itself; é gives 130, ü 129.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t ch);
 
+// Appends the UTF-8 of a code point up to U+10FFFF (surrogates are the caller's to keep out).
+void append_utf8(std::string& text, char32_t codepoint);
+
 // Text in code page 437 as the UTF-8 of its glyphs: what a PC screen shows, with no byte left
 // that a terminal would take as a control character.
 std::string cp437_to_utf8(std::string_view bytes);

@@ -1,6 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -11,6 +16,9 @@ using key_table::kShift;
 using key_table::Modifiers;
 
 constexpr std::uint8_t kEscByte = 0x1B;
+
+constexpr KeyDecoder::Millis kShortestEscTimeout{5};
+constexpr KeyDecoder::Millis kLongestEscTimeout{1000};
 
 // A sequence longer than this is no key; the rest of it is still read, so that it is dropped
 // whole.
@@ -127,7 +135,8 @@ void emit_esc(std::vector<Keystroke>& out) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys) {
+KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc_timeout)
+    : esc_timeout_(std::clamp(esc_timeout, kShortestEscTimeout, kLongestEscTimeout)) {
   auto layout = key_table::FunctionKeyLayout::kVt220;
   for (const auto& key : terminal_keys)
     if (key.capability == "kf13") layout = key_table::function_key_layout(key.sequence);
@@ -138,6 +147,18 @@ KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys) {
   }
 }
 
+// As ncurses reads it: the whole value one number (strtol's forms: decimal, 0x hex, 0 octal),
+// a negative one ignored.
+KeyDecoder::Millis KeyDecoder::esc_timeout_from(const char* escdelay) {
+  if (escdelay == nullptr) return kEscTimeout;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(escdelay, &end, 0);
+  if (end == escdelay || *end != '\0' || value < 0) return kEscTimeout;
+  if (errno == ERANGE || value > kLongestEscTimeout.count()) return kLongestEscTimeout;
+  return std::clamp(Millis{value}, kShortestEscTimeout, kLongestEscTimeout);
+}
+
 void KeyDecoder::feed(std::string_view bytes, Millis now, std::vector<Keystroke>& out) {
   idle(now, out);
   if (bytes.empty()) return;
@@ -146,7 +167,8 @@ void KeyDecoder::feed(std::string_view bytes, Millis now, std::vector<Keystroke>
 }
 
 void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
-  if (phase_ == Phase::kNone || now - last_byte_ < kEscTimeout) return;
+  auto due = deadline();
+  if (!due || now < *due) return;
   if (phase_ == Phase::kEsc) {
     emit_esc(out);
   } else if (held_.size() == 2 && (phase_ == Phase::kCsi || phase_ == Phase::kSs3)) {
@@ -158,6 +180,22 @@ void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
 
 bool KeyDecoder::pending() const {
   return phase_ != Phase::kNone;
+}
+
+std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
+  if (phase_ == Phase::kNone) return std::nullopt;
+  return last_byte_ + settle_time();
+}
+
+// A lone ESC may be the Esc key, and waits only briefly; anything begun after it, or a UTF-8
+// character begun, is the start of one key whose rest a slow link may still deliver.
+KeyDecoder::Millis KeyDecoder::settle_time() const {
+  if (phase_ == Phase::kEsc) return esc_timeout_;
+  return std::max(kSequenceTimeout, esc_timeout_);
+}
+
+DecoderNotes KeyDecoder::take_notes() {
+  return std::exchange(notes_, DecoderNotes{});
 }
 
 void KeyDecoder::take(std::uint8_t byte, std::vector<Keystroke>& out) {
@@ -200,7 +238,22 @@ void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (--utf8_missing_ > 0) return;
   char32_t codepoint = decode_utf8(held_);
   clear();
-  emit(key_table::codepoint_keystroke(codepoint, 0), out);
+  emit_character(codepoint, 0, out);
+}
+
+// A key reported by its code: a character, or one of the keys the kitty protocol numbers in
+// the private use area.
+void KeyDecoder::emit_character(char32_t codepoint, Modifiers mods, std::vector<Keystroke>& out) {
+  if (key_table::is_functional_code(codepoint)) {
+    if (auto binding = key_table::functional_code_binding(codepoint))
+      emit(key_table::keystroke({binding->key, static_cast<Modifiers>(binding->mods | mods)}), out);
+    return;
+  }
+  if (auto key = key_table::codepoint_keystroke(codepoint, mods)) {
+    out.push_back(*key);
+  } else if (codepoint >= 0x80 && !(mods & (kAlt | kCtrl))) {
+    ++notes_.refused_characters;
+  }
 }
 
 void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out) {
@@ -219,11 +272,28 @@ void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
     return;
   }
   hold(byte);
-  if (step == Step::kMore) return;
+  if (step == Step::kComplete) finish_sequence(byte, out);
+}
+
+void KeyDecoder::finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out) {
   std::string sequence = std::move(held_);
   bool whole = !held_overflow_;
   clear();
-  if (whole) emit(resolve(sequence), out);
+  if (is_reply(sequence))
+    note_reply(final_byte);
+  else if (whole)
+    resolve(sequence, out);
+}
+
+// The terminal's answers to queries begin CSI ?, which no key report does. They are recognised
+// even when too long to hold (a device attributes answer lists many features).
+bool KeyDecoder::is_reply(std::string_view held) {
+  return held.size() >= 3 && held[1] == '[' && held[2] == '?';
+}
+
+void KeyDecoder::note_reply(std::uint8_t final_byte) {
+  if (final_byte == 'u') ++notes_.keyboard_flags_replies;
+  if (final_byte == 'c') ++notes_.device_attributes_replies;
 }
 
 void KeyDecoder::hold(std::uint8_t byte) {
@@ -302,17 +372,18 @@ std::optional<key_table::Binding> KeyDecoder::lookup(std::string_view sequence) 
   return key_table::sequence_binding(sequence);
 }
 
-std::optional<Keystroke> KeyDecoder::resolve(std::string_view sequence) const {
-  if (auto binding = lookup(sequence)) return key_table::keystroke(*binding);
+void KeyDecoder::resolve(std::string_view sequence, std::vector<Keystroke>& out) {
+  if (auto binding = lookup(sequence)) return emit(key_table::keystroke(*binding), out);
   if (sequence.size() == 2)
-    return key_table::byte_keystroke(static_cast<std::uint8_t>(sequence[1]), kAlt);
-  return sequence[1] == '[' ? resolve_csi(sequence) : resolve_ss3(sequence);
+    return emit(key_table::byte_keystroke(static_cast<std::uint8_t>(sequence[1]), kAlt), out);
+  if (sequence[1] == '[') return resolve_csi(sequence, out);
+  emit(resolve_ss3(sequence), out);
 }
 
-std::optional<Keystroke> KeyDecoder::resolve_csi(std::string_view sequence) const {
+void KeyDecoder::resolve_csi(std::string_view sequence, std::vector<Keystroke>& out) {
   const char final_byte = sequence.back();
   auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
-  if (!fields) return std::nullopt;
+  if (!fields) return;
   const auto number = field(*fields, 0);
   const Modifiers mods = xterm_modifiers(field(*fields, 1));
   switch (final_byte) {
@@ -322,20 +393,21 @@ std::optional<Keystroke> KeyDecoder::resolve_csi(std::string_view sequence) cons
     case '@':
       // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
       if (final_byte == '~' && fields->size() == 3 && number == 27 && field(*fields, 2))
-        return key_table::codepoint_keystroke(static_cast<char32_t>(*field(*fields, 2)), mods);
-      if (!number || fields->size() > 2) return std::nullopt;
-      return resolve_modified("\033[" + std::to_string(*number) + "~",
-                              mods | rxvt_modifiers(final_byte));
+        return emit_character(static_cast<char32_t>(*field(*fields, 2)), mods, out);
+      if (!number || fields->size() > 2) return;
+      return emit(resolve_modified("\033[" + std::to_string(*number) + "~",
+                                   mods | rxvt_modifiers(final_byte)),
+                  out);
     case 'u':
-      // CSI character ; modifiers u
-      if (!number) return std::nullopt;
-      return key_table::codepoint_keystroke(static_cast<char32_t>(*number), mods);
+      // The kitty protocol: CSI code ; modifiers u (a third field, the text, is not asked for)
+      if (!number) return;
+      return emit_character(static_cast<char32_t>(*number), mods, out);
     default: {
       // CSI 1 ; modifiers letter. Some letters are known only in their SS3 form (F1..F4).
-      if (fields->size() > 2 || (number && *number != 1)) return std::nullopt;
+      if (fields->size() > 2 || (number && *number != 1)) return;
       std::string csi_form = std::string("\033[") + final_byte;
-      return resolve_modified(lookup(csi_form) ? csi_form : std::string("\033O") + final_byte,
-                              mods);
+      emit(resolve_modified(lookup(csi_form) ? csi_form : std::string("\033O") + final_byte, mods),
+           out);
     }
   }
 }

@@ -191,6 +191,22 @@ constexpr ByteKeystroke kAltPunctuation[] = {
     {' ', {57, ' '}},
 };
 
+// The kitty protocol's codes for the keypad's keys, from U+E037 (57399, KP_0) to U+E052
+// (57426, KP_DELETE), with Num Lock on for the digits and off for the cursor keys. KP_EQUAL,
+// KP_SEPARATOR and KP_BEGIN have no PC key.
+constexpr char32_t kFirstKeypadCode = 57399;
+constexpr std::optional<Key> kKeypadCodes[] = {
+    Key::kPad0,    Key::kPad1,     Key::kPad2,    Key::kPad3,  Key::kPad4,   Key::kPad5,
+    Key::kPad6,    Key::kPad7,     Key::kPad8,    Key::kPad9,  Key::kPadDot, Key::kPadSlash,
+    Key::kPadStar, Key::kPadMinus, Key::kPadPlus, Key::kEnter, std::nullopt, std::nullopt,
+    Key::kLeft,    Key::kRight,    Key::kUp,      Key::kDown,  Key::kPgUp,   Key::kPgDn,
+    Key::kHome,    Key::kEnd,      Key::kIns,     Key::kDel,
+};
+// The kitty protocol's functional keys take U+E000 (57344) onwards; the last it names is
+// ISO_LEVEL5_SHIFT, 57454.
+constexpr char32_t kFirstFunctionalCode = 57344;
+constexpr char32_t kLastFunctionalCode = 57454;
+
 struct CapabilityRow {
   std::string_view capability;
   Binding binding;
@@ -340,6 +356,17 @@ std::optional<Keystroke> codepoint_keystroke(char32_t codepoint, Modifiers mods)
   }
   if (mods & (kAlt | kCtrl)) return std::nullopt;
   if (auto code = cp437_from_unicode(codepoint)) return Keystroke{0, *code};
+  return std::nullopt;
+}
+
+bool is_functional_code(char32_t code) {
+  return code >= kFirstFunctionalCode && code <= kLastFunctionalCode;
+}
+
+std::optional<Binding> functional_code_binding(char32_t code) {
+  if (code < kFirstKeypadCode || code - kFirstKeypadCode >= std::size(kKeypadCodes))
+    return std::nullopt;
+  if (auto key = kKeypadCodes[code - kFirstKeypadCode]) return Binding{*key};
   return std::nullopt;
 }
 

@@ -80,6 +80,12 @@ std::optional<Keystroke> byte_keystroke(std::uint8_t byte, Modifiers mods);
 // A character with modifiers, as terminals report keys by code (CSI 13;5u, CSI 27;5;13~).
 std::optional<Keystroke> codepoint_keystroke(char32_t codepoint, Modifiers mods);
 
+// The kitty keyboard protocol reports keys that are no character (the keypad, lock and
+// modifier keys, media keys) by codes in the private use area, U+E000 onwards.
+bool is_functional_code(char32_t code);
+// The key of such a code; nothing for one that has no PC key.
+std::optional<Binding> functional_code_binding(char32_t code);
+
 // How a terminfo entry numbers the function keys beyond F12: xterm counts Shift-F1 as F13,
 // Ctrl-F1 as F25 and so on; VT220-style entries (the Linux console, rxvt) have Shift-F1..F10 as
 // F11..F20 and so Shift-F3 as F13.

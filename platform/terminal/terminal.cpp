@@ -185,8 +185,10 @@ int run_on_terminal(const std::function<int()>& body) {
   Outcome outcome;
   std::string error_text;
   {
-    TerminalConsole console(link_to(terminal.fd()), signals, std::move(info->capabilities),
-                            KeyDecoder(info->keys), on_linux_console());
+    TerminalConsole console(
+        link_to(terminal.fd()), signals, std::move(info->capabilities),
+        KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
+        on_linux_console());
     outcome = run_body(body, console);
     console.restore();
     error_text = console.error_text();

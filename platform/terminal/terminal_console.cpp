@@ -35,6 +35,23 @@ constexpr unsigned kLongestLinuxBellMs = 1999;
 constexpr std::string_view kLinuxBellSilenced = "\033[10;0]\a";
 constexpr std::string_view kLinuxBellDefaults = "\033[10]\033[11]";
 
+// The terminal's own quit and suspend keys; a second Ctrl-C within kQuitPair quits too.
+constexpr Keystroke kCtrlBackslash{43, 28};
+constexpr Keystroke kCtrlC{46, 3};
+constexpr Keystroke kCtrlZ{44, 26};
+
+bool same_key(Keystroke a, Keystroke b) {
+  return a.scan == b.scan && a.chr == b.chr;
+}
+
+constexpr Millis kQuitPair{1000};
+
+// The kitty keyboard protocol: its flags asked for (then the device attributes), the
+// "disambiguate" flag pushed, and popped again.
+constexpr std::string_view kAskKeyReports = "\033[?u\033[c";
+constexpr std::string_view kPushKeyReports = "\033[>1u";
+constexpr std::string_view kPopKeyReports = "\033[<u";
+
 std::string linux_bell(unsigned hz, unsigned ms) {
   char sequence[40];
   int n = std::snprintf(sequence, sizeof sequence, "\033[10;%u]\033[11;%u]", hz, ms);
@@ -88,19 +105,30 @@ void TerminalConsole::give_modes_back() {
   ::tcflush(link_.input_fd, TCIFLUSH);
 }
 
+// The first time, the terminal is asked whether it speaks the kitty keyboard protocol, and for
+// its device attributes, which every terminal answers, so that the answer to the first is not
+// waited for in vain; the frame goes out without waiting for either.
 void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
   out_ += caps_.normal_attributes;
+  if (!key_reports_asked_) {
+    out_ += kAskKeyReports;
+    key_reports_asked_ = true;
+  }
   screen_taken_ = true;
   front_known_ = false;
-  prepare_for_crash();
+  if (key_reports_known_)
+    push_key_reports();
+  else
+    prepare_for_crash();
 }
 
 // The bytes that give the terminal back its own screen and keypad, the cursor at the start of
 // its last row, as the shell expects it.
 std::string TerminalConsole::reset_bytes() const {
-  std::string bytes = caps_.normal_attributes;
+  std::string bytes = key_reports_pushed_ ? std::string(kPopKeyReports) : std::string();
+  bytes += caps_.normal_attributes;
   if (size_.rows > 0) bytes += caps_.move_to(size_.rows - 1, 0);
   bytes += caps_.cursor_shown;
   bytes += caps_.keypad_off;
@@ -131,6 +159,7 @@ void TerminalConsole::restore() {
     write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count()));
     out_.clear();
     screen_taken_ = false;
+    key_reports_pushed_ = false;
   }
   give_modes_back();
 }
@@ -266,8 +295,9 @@ Keystroke TerminalConsole::read_key() {
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
 // so a wait never lasts past that.
 Millis TerminalConsole::until_escape_deadline(Millis limit) const {
-  if (!decoder_.pending()) return limit;
-  Millis left = last_input_ + KeyDecoder::kEscTimeout + Millis{1} - now();
+  std::optional<Millis> deadline = decoder_.deadline();
+  if (!deadline) return limit;
+  Millis left = *deadline + Millis{1} - now();
   left = std::max(left, Millis{0});
   return limit < Millis{0} ? left : std::min(limit, left);
 }
@@ -293,7 +323,6 @@ void TerminalConsole::read_terminal() {
   Millis at = now();
   if (at - last_read_ >= kBurstGap) ++burst_;
   last_read_ = at;
-  last_input_ = at;
   key_slice_ = kPollSlice;
   std::vector<Keystroke> keys;
   decoder_.feed({bytes, static_cast<std::size_t>(n)}, at, keys);
@@ -309,6 +338,7 @@ void TerminalConsole::release_stalled_input() {
 }
 
 void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
+  take_notes();
   for (Keystroke key : keys) take_key(key, at);
   if (stop_typed_) {
     stop_typed_ = false;
@@ -316,7 +346,34 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
   }
 }
 
+// A character typed that the screen cannot hold is refused with a bell. A terminal that answered
+// the keyboard protocol query reports its keys unambiguously once asked to.
+void TerminalConsole::take_notes() {
+  DecoderNotes notes = decoder_.take_notes();
+  for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
+  if (notes.keyboard_flags_replies > 0 && !key_reports_known_) {
+    key_reports_known_ = true;
+    push_key_reports();
+  }
+}
+
+void TerminalConsole::push_key_reports() {
+  out_ += kPushKeyReports;
+  key_reports_pushed_ = true;
+  prepare_for_crash();
+}
+
+// The terminal's quit and suspend keys act at once, wherever they come in the typeahead.
 void TerminalConsole::take_key(Keystroke key, Millis at) {
+  if (same_key(key, kCtrlBackslash)) throw QuitKeysTyped{};
+  if (same_key(key, kCtrlZ)) {
+    stop_typed_ = true;
+    return;
+  }
+  if (same_key(key, kCtrlC)) {
+    if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) throw QuitKeysTyped{};
+    last_ctrl_c_ = at;
+  }
   queue_key(key, at);
 }
 
@@ -388,6 +445,7 @@ bool TerminalConsole::leave_for_stop() {
   }
   out_ += reset_bytes();
   screen_taken_ = false;
+  key_reports_pushed_ = false;
   pending_.stop = true;
   std::string_view left = out_;
   const Millis deadline = now() + kRestoreLimit;

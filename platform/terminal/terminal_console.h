@@ -110,6 +110,8 @@ class TerminalConsole : public Console {
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
   void take_keys(std::vector<Keystroke>& keys, Millis now);
+  void take_notes();
+  void push_key_reports();
   void take_key(Keystroke key, Millis now);
   void queue_key(Keystroke key, Millis now);
   void release_stalled_input();
@@ -143,6 +145,9 @@ class TerminalConsole : public Console {
   std::optional<termios> found_modes_;
   bool screen_taken_ = false;
   bool restored_ = false;
+  bool key_reports_asked_ = false;
+  bool key_reports_known_ = false;  // the terminal speaks the kitty keyboard protocol
+  bool key_reports_pushed_ = false;
   PendingSignals pending_;
   bool stop_typed_ = false;
 
@@ -155,7 +160,6 @@ class TerminalConsole : public Console {
   bool drawn_ = false;
   std::string out_;
 
-  Millis last_input_{0};
   Millis last_read_{-kBurstGap};
   std::uint64_t burst_ = 0;
   std::optional<std::uint64_t> dropped_burst_;

@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 
@@ -21,6 +22,45 @@ const GlyphCase kGlyphs[] = {
     {0xE3, U'\u03C0'}, {0xE6, U'\u00B5'}, {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'},
     {0xFF, U'\u00A0'},
 };
+
+// glibc's converter, the reference for the upper half of the table.
+class Iconv {
+ public:
+  Iconv() : handle_(iconv_open("UTF-32LE", "CP437")) {}
+  ~Iconv() {
+    if (valid()) iconv_close(handle_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::optional<char32_t> convert(std::uint8_t byte) {
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[4] = {};
+    char* in_ptr = in;
+    char* out_ptr = reinterpret_cast<char*>(out);
+    std::size_t in_left = sizeof in;
+    std::size_t out_left = sizeof out;
+    if (iconv(handle_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+        out_left != 0)
+      return std::nullopt;
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+TEST(Cp437, UpperHalfIsIconvsCp437BothWays) {
+  Iconv iconv;
+  ASSERT_TRUE(iconv.valid()) << "iconv has no CP437 here";
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    auto expected = iconv.convert(static_cast<std::uint8_t>(byte));
+    ASSERT_TRUE(expected) << "byte " << byte;
+    EXPECT_EQ(cp437_glyph(static_cast<std::uint8_t>(byte)), *expected) << "byte " << byte;
+    EXPECT_EQ(cp437_from_unicode(*expected), byte) << "byte " << byte;
+  }
+}
 
 TEST(Cp437, GlyphsOfControlCodesAndHighBytes) {
   for (const auto& [byte, glyph] : kGlyphs)
@@ -60,6 +100,31 @@ TEST(Cp437, GlyphsOfControlCodesDoNotTurnBackIntoControlCodes) {
     EXPECT_FALSE(cp437_from_unicode(cp437_glyph(static_cast<std::uint8_t>(byte))).has_value())
         << "byte " << byte;
   EXPECT_FALSE(cp437_from_unicode(cp437_glyph(0x7F)).has_value());
+}
+
+struct Utf8Case {
+  char32_t codepoint;
+  std::string utf8;
+};
+
+// The first and last code point of each length.
+const Utf8Case kUtf8[] = {
+    {U'\0', std::string(1, '\0')},
+    {U'\x7F', "\x7F"},
+    {U'\u0080', "\xC2\x80"},
+    {U'\u07FF', "\xDF\xBF"},
+    {U'\u0800', "\xE0\xA0\x80"},
+    {U'\uFFFF', "\xEF\xBF\xBF"},
+    {U'\U00010000', "\xF0\x90\x80\x80"},
+    {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+};
+
+TEST(Utf8, EachLengthIsEncoded) {
+  for (const auto& [codepoint, utf8] : kUtf8) {
+    std::string text = "x";
+    append_utf8(text, codepoint);
+    EXPECT_EQ(text, "x" + utf8) << "U+" << std::hex << static_cast<unsigned>(codepoint);
+  }
 }
 
 // One, two and three bytes of UTF-8, and control codes as their pictures.

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/terminal/key_cases.h"
+
 namespace platform {
 
 void PrintTo(const Keystroke& key, std::ostream* os) {
@@ -18,6 +20,8 @@ void PrintTo(const Keystroke& key, std::ostream* os) {
 
 namespace {
 
+using keycases::extended;
+using keycases::kTerms;
 using Millis = KeyDecoder::Millis;
 using Keys = std::vector<Keystroke>;
 
@@ -26,7 +30,9 @@ constexpr Millis kJustUnderTimeout = KeyDecoder::kEscTimeout - Millis{1};
 // A decoder with its own clock: bytes go in at the current time, which moves only on request.
 class Keyboard {
  public:
-  explicit Keyboard(const std::vector<TerminfoKey>& terminal_keys = {}) : decoder_(terminal_keys) {}
+  explicit Keyboard(const std::vector<TerminfoKey>& terminal_keys = {},
+                    Millis esc_timeout = KeyDecoder::kEscTimeout)
+      : decoder_(terminal_keys, esc_timeout) {}
 
   Keys type(std::string_view bytes) {
     Keys out;
@@ -50,6 +56,13 @@ class Keyboard {
   }
   void advance(Millis time) { now_ += time; }
   bool pending() const { return decoder_.pending(); }
+  // How long from now until the decoder must be called; nothing when no byte is held.
+  std::optional<Millis> due_in() const {
+    auto deadline = decoder_.deadline();
+    if (!deadline) return std::nullopt;
+    return *deadline - now_;
+  }
+  DecoderNotes notes() { return decoder_.take_notes(); }
 
  private:
   KeyDecoder decoder_;
@@ -110,9 +123,6 @@ bool terminfo_entry_installed(const std::string& term) {
   return false;
 }
 
-const std::vector<std::string> kTerms = {"xterm-256color", "screen-256color", "tmux-256color",
-                                         "linux"};
-
 const std::vector<TerminfoKey>& terminal_keys_of(const std::string& term) {
   static std::map<std::string, std::vector<TerminfoKey>> cache;
   auto it = cache.find(term);
@@ -127,60 +137,12 @@ std::string test_name(const std::string& description, std::size_t index) {
   return name + "_" + std::to_string(index);
 }
 
-Keystroke extended(int scan) {
-  return {static_cast<std::uint8_t>(scan), 0};
+// A character typed that has no key of its own on a US keyboard.
+Keys typed_char(std::uint8_t cp437) {
+  return {{0, cp437}};
 }
 
 // --- The terminal's own key strings -------------------------------------------------------------
-
-struct CapabilityCase {
-  std::string capability;
-  Keystroke expected;
-};
-
-std::vector<CapabilityCase> keys_every_entry_has() {
-  std::vector<CapabilityCase> cases = {
-      {"kcuu1", extended(72)}, {"kcud1", extended(80)}, {"kcub1", extended(75)},
-      {"kcuf1", extended(77)}, {"khome", extended(71)}, {"kend", extended(79)},
-      {"kpp", extended(73)},   {"knp", extended(81)},   {"kich1", extended(82)},
-      {"kdch1", extended(83)}, {"kf11", extended(133)}, {"kf12", extended(134)},
-      {"kcbt", extended(15)},  {"kbs", {14, 8}},
-  };
-  for (int n = 1; n <= 10; ++n) cases.push_back({"kf" + std::to_string(n), extended(58 + n)});
-  return cases;
-}
-
-std::vector<CapabilityCase> xterm_modified_keys() {
-  std::vector<CapabilityCase> cases = {
-      {"kLFT5", extended(115)},
-      {"kRIT5", extended(116)},
-      {"kHOM5", extended(119)},
-      {"kEND5", extended(117)},
-  };
-  // Shift-Fn is kf(12+n), Ctrl-Fn kf(24+n), Alt-Fn kf(48+n).
-  for (int n = 1; n <= 10; ++n) {
-    cases.push_back({"kf" + std::to_string(12 + n), extended(83 + n)});
-    cases.push_back({"kf" + std::to_string(24 + n), extended(93 + n)});
-    cases.push_back({"kf" + std::to_string(48 + n), extended(103 + n)});
-  }
-  return cases;
-}
-
-// The Linux console's Shift-F3..Shift-F10 are its F13..F20.
-std::vector<CapabilityCase> linux_shifted_function_keys() {
-  std::vector<CapabilityCase> cases;
-  for (int n = 3; n <= 10; ++n) cases.push_back({"kf" + std::to_string(10 + n), extended(83 + n)});
-  return cases;
-}
-
-std::vector<CapabilityCase> expected_keys_of(const std::string& term) {
-  auto cases = keys_every_entry_has();
-  std::vector<CapabilityCase> more;
-  if (term == "xterm-256color" || term == "tmux-256color") more = xterm_modified_keys();
-  if (term == "linux") more = linux_shifted_function_keys();
-  cases.insert(cases.end(), more.begin(), more.end());
-  return cases;
-}
 
 class TerminfoKeysTest : public testing::TestWithParam<std::string> {};
 
@@ -189,14 +151,14 @@ TEST_P(TerminfoKeysTest, EveryKeyOfTheEntryGivesItsPcKeystroke) {
   if (!terminfo_entry_installed(term)) GTEST_SKIP() << "no terminfo entry " << term << " here";
   const auto& keys = terminal_keys_of(term);
   ASSERT_FALSE(keys.empty()) << term << " is installed but no key strings were read";
-  for (const auto& [capability, expected] : expected_keys_of(term)) {
+  for (const auto& [capability, expected] : keycases::capability_keys_of(term)) {
     auto key = std::find_if(keys.begin(), keys.end(),
                             [&](const TerminfoKey& k) { return k.capability == capability; });
     if (key == keys.end()) {
       ADD_FAILURE() << term << " lacks " << capability;
       continue;
     }
-    expect_key(keys, key->sequence, expected, term + " " + capability);
+    expect_key(keys, key->sequence, expected, term + " " + std::string(capability));
   }
 }
 
@@ -254,6 +216,86 @@ struct SequenceCase {
   Keystroke expected;
 };
 
+// F1..F12 by VT220 number, F1..F4 as SS3 letters, F1..F5 the Linux console's way. With xterm's
+// modifier parameter (2 Shift, 5 Ctrl, 3 Alt): CSI number ; m ~ for each key, and CSI 1 ; m
+// letter for F1..F4 as xterm sends them.
+void add_function_keys(std::vector<SequenceCase>& cases) {
+  const char* vt220_numbers[] = {"11", "12", "13", "14", "15", "17",
+                                 "18", "19", "20", "21", "23", "24"};
+  const char* linux_letters[] = {"A", "B", "C", "D", "E"};
+  const char* ss3_letters[] = {"P", "Q", "R", "S"};
+  for (const auto& key : keycases::kFunctionKeys) {
+    const int i = key.number - 1;
+    const std::string f = "F" + std::to_string(key.number);
+    const std::string number = vt220_numbers[i];
+    cases.push_back({f, "\033[" + number + "~", extended(key.plain)});
+    if (i < 4)
+      cases.push_back({f + ", SS3", std::string("\033O") + ss3_letters[i], extended(key.plain)});
+    if (i < 5)
+      cases.push_back(
+          {f + ", Linux console", std::string("\033[[") + linux_letters[i], extended(key.plain)});
+    std::vector<std::string> forms = {"\033[" + number + ";"};
+    if (i < 4) forms.push_back("\033[1;");
+    for (const std::string& form : forms) {
+      const std::string end = form == "\033[1;" ? ss3_letters[i] : "~";
+      cases.push_back({"Shift-" + f, form + "2" + end, extended(key.shift)});
+      cases.push_back({"Ctrl-" + f, form + "5" + end, extended(key.ctrl)});
+      cases.push_back({"Alt-" + f, form + "3" + end, extended(key.alt)});
+    }
+  }
+  // The Linux console and rxvt: Shift-F3..Shift-F10 are VT220's F13..F20.
+  const std::pair<const char*, Keystroke> f13_to_f20[] = {
+      {"25", extended(86)}, {"26", extended(87)}, {"28", extended(88)}, {"29", extended(89)},
+      {"31", extended(90)}, {"32", extended(91)}, {"33", extended(92)}, {"34", extended(93)},
+  };
+  for (const auto& [number, expected] : f13_to_f20)
+    cases.push_back({"Shift-F key as VT220 number " + std::string(number),
+                     "\033[" + std::string(number) + "~", expected});
+}
+
+// Every character of the US layout, alone and with Shift.
+void add_typed_characters(std::vector<SequenceCase>& cases) {
+  for (const auto& key : keycases::kLetters) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter)));
+    cases.push_back({std::string(1, key.letter),
+                     std::string(1, key.letter),
+                     {key.scan, static_cast<std::uint8_t>(key.letter)}});
+    cases.push_back({std::string(1, upper),
+                     std::string(1, upper),
+                     {key.scan, static_cast<std::uint8_t>(upper)}});
+  }
+  for (const auto& key : keycases::kPunctuationKeys) {
+    cases.push_back({"character " + std::string(1, key.plain),
+                     std::string(1, key.plain),
+                     {key.scan, static_cast<std::uint8_t>(key.plain)}});
+    if (key.shifted != key.plain)
+      cases.push_back({"character " + std::string(1, key.shifted),
+                       std::string(1, key.shifted),
+                       {key.scan, static_cast<std::uint8_t>(key.shifted)}});
+  }
+}
+
+// Ctrl with a letter as its control byte (but Ctrl-H, -I, -J and -M, which are Backspace, Tab,
+// Ctrl-Enter and Enter), and Alt with a letter or digit as ESC before it.
+void add_control_and_alt_keys(std::vector<SequenceCase>& cases) {
+  const std::string_view taken = "hijm";
+  for (const auto& key : keycases::kLetters) {
+    const std::string name(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter))));
+    if (taken.find(key.letter) == std::string_view::npos)
+      cases.push_back({"Ctrl-" + name,
+                       std::string(1, static_cast<char>(key.control)),
+                       {key.scan, key.control}});
+    cases.push_back({"Alt-" + name, "\033" + std::string(1, key.letter), extended(key.scan)});
+    // ESC O begins a sequence: Alt-Shift-O arrives only once that has timed out (below).
+    if (key.letter != 'o')
+      cases.push_back({"Alt-Shift-" + name, "\033" + name, extended(key.scan)});
+  }
+  for (const auto& key : keycases::kDigits)
+    cases.push_back({"Alt-" + std::string(1, key.digit), "\033" + std::string(1, key.digit),
+                     extended(key.alt_scan)});
+}
+
 std::vector<SequenceCase> common_sequences() {
   std::vector<SequenceCase> cases = {
       {"Up", "\033[A", extended(72)},
@@ -293,20 +335,6 @@ std::vector<SequenceCase> common_sequences() {
       {"Ctrl-PgUp", "\033[5;5~", extended(132)},
       {"Alt-Up", "\033[1;3A", extended(152)},
       {"Meta-Left", "\033[1;9D", extended(155)},
-      {"Ctrl-Enter", "\033[13;5u", {28, 10}},
-      {"Ctrl-Enter, modifyOtherKeys", "\033[27;5;13~", {28, 10}},
-      {"Shift-Enter, modifyOtherKeys", "\033[27;2;13~", {28, 13}},
-      {"Ctrl-A by code", "\033[97;5u", {30, 1}},
-      {"Alt-X by code", "\033[120;3u", extended(45)},
-      {"F1", "\033OP", extended(59)},
-      {"F2", "\033OQ", extended(60)},
-      {"F3", "\033OR", extended(61)},
-      {"F4", "\033OS", extended(62)},
-      {"F11", "\033[23~", extended(133)},
-      {"F12", "\033[24~", extended(134)},
-      {"Shift-F11", "\033[23;2~", extended(135)},
-      {"Ctrl-F12", "\033[24;5~", extended(138)},
-      {"Alt-F11", "\033[23;3~", extended(139)},
       {"Shift-F1, old xterm", "\033O2P", extended(84)},
       {"Ctrl-F1, rxvt", "\033[11^", extended(94)},
       {"Enter, keypad", "\033OM", {28, 13}},
@@ -317,46 +345,18 @@ std::vector<SequenceCase> common_sequences() {
       {"Tab", "\t", {15, 9}},
       {"Backspace as DEL", "\177", {14, 8}},
       {"Backspace as Ctrl-H", "\b", {14, 8}},
-      {"Ctrl-A", "\001", {30, 1}},
-      {"Ctrl-C", "\003", {46, 3}},
-      {"Ctrl-Z", "\032", {44, 26}},
       {"Ctrl-2", std::string(1, '\0'), {3, 0}},
-      {"a", "a", {30, 'a'}},
-      {"A", "A", {30, 'A'}},
-      {"1", "1", {2, '1'}},
-      {"blank", " ", {57, ' '}},
-      {"tilde", "~", {41, '~'}},
-      {"Alt-A", "\033a", extended(30)},
-      {"Alt-Shift-A", "\033A", extended(30)},
-      {"Alt-Z", "\033z", extended(44)},
-      {"Alt-1", "\0331", extended(120)},
-      {"Alt-0", "\0330", extended(129)},
+      {"Ctrl-backslash", "\034", {43, 28}},
+      {"Ctrl-]", "\035", {27, 29}},
+      {"Ctrl-6", "\036", {7, 30}},
+      {"Ctrl-minus", "\037", {12, 31}},
       {"Alt-minus", "\033-", extended(130)},
+      {"Alt-=", "\033=", extended(131)},
+      {"Alt-blank", "\033 ", {57, ' '}},
   };
-  // F1..F5 the VT220 and Linux console ways, F6..F10 as everyone sends them; with xterm's
-  // modifiers: Shift-Fn 84.., Ctrl-Fn 94.., Alt-Fn 104...
-  const char* linux_letters = "ABCDE";
-  const int vt220_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-  const char* ss3_letters = "PQRS";
-  for (int n = 1; n <= 10; ++n) {
-    std::string f = "F" + std::to_string(n);
-    std::string number = std::to_string(vt220_numbers[n - 1]);
-    cases.push_back({f, "\033[" + number + "~", extended(58 + n)});
-    if (n <= 5)
-      cases.push_back(
-          {f + ", Linux console", std::string("\033[[") + linux_letters[n - 1], extended(58 + n)});
-    bool ss3 = n <= 4;
-    std::string base = ss3 ? std::string("\033[1;") : "\033[" + number + ";";
-    std::string end = ss3 ? std::string(1, ss3_letters[n - 1]) : std::string("~");
-    cases.push_back({"Shift-" + f, base + "2" + end, extended(83 + n)});
-    cases.push_back({"Ctrl-" + f, base + "5" + end, extended(93 + n)});
-    cases.push_back({"Alt-" + f, base + "3" + end, extended(103 + n)});
-  }
-  // The Linux console and rxvt: Shift-F3..Shift-F10 are VT220's F13..F20.
-  const int f13_to_f20[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int n = 3; n <= 10; ++n)
-    cases.push_back({"Shift-F" + std::to_string(n) + ", Linux console",
-                     "\033[" + std::to_string(f13_to_f20[n - 3]) + "~", extended(83 + n)});
+  add_function_keys(cases);
+  add_typed_characters(cases);
+  add_control_and_alt_keys(cases);
   return cases;
 }
 
@@ -377,6 +377,175 @@ TEST_P(CommonSequenceTest, GivesItsPcKeystroke) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CommonSequenceTest, testing::ValuesIn(common_sequences()),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// --- Keys reported by code: the kitty protocol and xterm's modifyOtherKeys ----------------------
+
+// xterm's modifier parameter, as both report forms carry it.
+constexpr int kPlain = 1;
+constexpr int kShiftParameter = 2;
+constexpr int kAltParameter = 3;
+constexpr int kAltShiftParameter = 4;
+constexpr int kCtrlParameter = 5;
+constexpr int kCtrlShiftParameter = 6;
+
+struct CodeCase {
+  std::string name;
+  int code;
+  int modifiers;
+  Keystroke expected;
+};
+
+std::string kitty_report(int code, int modifiers) {
+  return "\033[" + std::to_string(code) +
+         (modifiers == kPlain ? "" : ";" + std::to_string(modifiers)) + "u";
+}
+
+std::string modify_other_keys_report(int code, int modifiers) {
+  return "\033[27;" + std::to_string(modifiers) + ";" + std::to_string(code) + "~";
+}
+
+// Keys either form reports: Esc, Enter, Tab and Backspace with each modifier, the letters with
+// Ctrl and Alt, the digits with Alt, Ctrl and Alt with punctuation.
+std::vector<CodeCase> keys_reported_by_code() {
+  std::vector<CodeCase> cases = {
+      {"Esc", 27, kPlain, {1, 27}},
+      {"Shift-Esc", 27, kShiftParameter, {1, 27}},
+      {"Ctrl-Esc", 27, kCtrlParameter, {1, 27}},
+      {"Alt-Esc", 27, kAltParameter, {1, 0}},
+      {"Enter", 13, kPlain, {28, 13}},
+      {"Shift-Enter", 13, kShiftParameter, {28, 13}},
+      {"Ctrl-Enter", 13, kCtrlParameter, {28, 10}},
+      {"Alt-Enter", 13, kAltParameter, {28, 0}},
+      {"Tab", 9, kPlain, {15, 9}},
+      {"Shift-Tab", 9, kShiftParameter, {15, 0}},
+      {"Ctrl-Tab", 9, kCtrlParameter, {148, 0}},
+      {"Alt-Tab", 9, kAltParameter, {165, 0}},
+      {"Backspace", 127, kPlain, {14, 8}},
+      {"Shift-Backspace", 127, kShiftParameter, {14, 8}},
+      {"Ctrl-Backspace", 127, kCtrlParameter, {14, 127}},
+      {"Alt-Backspace", 127, kAltParameter, {14, 0}},
+      {"Ctrl-2", '2', kCtrlParameter, {3, 0}},
+      {"Ctrl-@", '@', kCtrlShiftParameter, {3, 0}},
+      {"Ctrl-blank", ' ', kCtrlParameter, {3, 0}},
+      {"Ctrl-backslash", '\\', kCtrlParameter, {43, 28}},
+      {"Ctrl-]", ']', kCtrlParameter, {27, 29}},
+      {"Ctrl-6", '6', kCtrlParameter, {7, 30}},
+      {"Ctrl-^", '^', kCtrlShiftParameter, {7, 30}},
+      {"Ctrl-minus", '-', kCtrlParameter, {12, 31}},
+      {"Ctrl-_", '_', kCtrlShiftParameter, {12, 31}},
+      {"Alt-minus", '-', kAltParameter, {130, 0}},
+      {"Alt-=", '=', kAltParameter, {131, 0}},
+      {"Alt-blank", ' ', kAltParameter, {57, ' '}},
+      {"a by code", 'a', kPlain, {30, 'a'}},
+      {"Shift-A by code", 'A', kShiftParameter, {30, 'A'}},
+      {"Ctrl-A as capital", 'A', kCtrlShiftParameter, {30, 1}},
+  };
+  for (const auto& key : keycases::kLetters) {
+    const std::string name(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(key.letter))));
+    cases.push_back({"Ctrl-" + name, key.letter, kCtrlParameter, {key.scan, key.control}});
+    cases.push_back(
+        {"Ctrl-Shift-" + name, key.letter, kCtrlShiftParameter, {key.scan, key.control}});
+    cases.push_back({"Alt-" + name, key.letter, kAltParameter, extended(key.scan)});
+    cases.push_back({"Alt-Shift-" + name, key.letter, kAltShiftParameter, extended(key.scan)});
+  }
+  for (const auto& key : keycases::kDigits)
+    cases.push_back(
+        {"Alt-" + std::string(1, key.digit), key.digit, kAltParameter, extended(key.alt_scan)});
+  return cases;
+}
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(kitty_report(c.code, c.modifiers));
+}
+
+class CodeReportTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeReportTest, BothFormsGiveThePcKeystroke) {
+  const auto& [name, code, modifiers, expected] = GetParam();
+  expect_key({}, kitty_report(code, modifiers), expected, name + ", kitty");
+  expect_key({}, modify_other_keys_report(code, modifiers), expected, name + ", modifyOtherKeys");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CodeReportTest, testing::ValuesIn(keys_reported_by_code()),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// The keypad: the kitty protocol gives each of its keys a code of its own, U+E037 (57399)
+// onwards; Num Lock on for the digits, off for the cursor keys.
+const CodeCase kKeypadCodes[] = {
+    {"keypad 0", 57399, kPlain, {82, '0'}},
+    {"keypad 1", 57400, kPlain, {79, '1'}},
+    {"keypad 2", 57401, kPlain, {80, '2'}},
+    {"keypad 3", 57402, kPlain, {81, '3'}},
+    {"keypad 4", 57403, kPlain, {75, '4'}},
+    {"keypad 5", 57404, kPlain, {76, '5'}},
+    {"keypad 6", 57405, kPlain, {77, '6'}},
+    {"keypad 7", 57406, kPlain, {71, '7'}},
+    {"keypad 8", 57407, kPlain, {72, '8'}},
+    {"keypad 9", 57408, kPlain, {73, '9'}},
+    {"keypad decimal point", 57409, kPlain, {83, '.'}},
+    {"keypad slash", 57410, kPlain, {53, '/'}},
+    {"keypad star", 57411, kPlain, {55, '*'}},
+    {"keypad minus", 57412, kPlain, {74, '-'}},
+    {"keypad plus", 57413, kPlain, {78, '+'}},
+    {"keypad Enter", 57414, kPlain, {28, 13}},
+    {"keypad Ctrl-Enter", 57414, kCtrlParameter, {28, 10}},
+    {"keypad Left", 57417, kPlain, extended(75)},
+    {"keypad Right", 57418, kPlain, extended(77)},
+    {"keypad Up", 57419, kPlain, extended(72)},
+    {"keypad Down", 57420, kPlain, extended(80)},
+    {"keypad PgUp", 57421, kPlain, extended(73)},
+    {"keypad PgDn", 57422, kPlain, extended(81)},
+    {"keypad Home", 57423, kPlain, extended(71)},
+    {"keypad End", 57424, kPlain, extended(79)},
+    {"keypad Ins", 57425, kPlain, extended(82)},
+    {"keypad Del", 57426, kPlain, extended(83)},
+    {"keypad Ctrl-Left", 57417, kCtrlParameter, extended(115)},
+    {"keypad Ctrl-End", 57424, kCtrlParameter, extended(117)},
+    {"keypad Alt-Del", 57426, kAltParameter, extended(163)},
+};
+
+class KeypadCodeTest : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(KeypadCodeTest, GivesThePcKeystroke) {
+  const auto& [name, code, modifiers, expected] = GetParam();
+  expect_key({}, kitty_report(code, modifiers), expected, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeypadCodeTest, testing::ValuesIn(kKeypadCodes),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// The other functional keys the kitty protocol sends as CSI u (the editing and cursor keys and
+// F1..F12 it sends in the forms above) with modifiers: alone, Ctrl, Alt.
+struct EditingKey {
+  std::string name;
+  std::string plain;  // the sequence; the modifier goes before its last byte
+  Keystroke alone, ctrl, alt;
+};
+
+const EditingKey kEditingKeys[] = {
+    {"Ins", "\033[2~", extended(82), extended(146), extended(162)},
+    {"Del", "\033[3~", extended(83), extended(147), extended(163)},
+    {"PgUp", "\033[5~", extended(73), extended(132), extended(153)},
+    {"PgDn", "\033[6~", extended(81), extended(118), extended(161)},
+    {"Home", "\033[1H", extended(71), extended(119), extended(151)},
+    {"End", "\033[1F", extended(79), extended(117), extended(159)},
+    {"Up", "\033[1A", extended(72), extended(141), extended(152)},
+    {"Down", "\033[1B", extended(80), extended(145), extended(160)},
+    {"Left", "\033[1D", extended(75), extended(115), extended(155)},
+    {"Right", "\033[1C", extended(77), extended(116), extended(157)},
+};
+
+TEST(EditingKeys, WithXtermModifiersGiveThePcKeystrokes) {
+  for (const auto& [name, plain, alone, ctrl, alt] : kEditingKeys) {
+    const std::string head = plain.substr(0, plain.size() - 1);
+    const char last = plain.back();
+    expect_key({}, plain, alone, name);
+    expect_key({}, head + ";2" + last, alone, "Shift-" + name);
+    expect_key({}, head + ";5" + last, ctrl, "Ctrl-" + name);
+    expect_key({}, head + ";3" + last, alt, "Alt-" + name);
+  }
+}
 
 TEST(KeyDecoder, KeysTypedTogetherAllArrive) {
   Keyboard keyboard;
@@ -429,13 +598,128 @@ TEST(EscKey, LetterJustInsideTheTimeoutMakesAlt) {
   EXPECT_FALSE(keyboard.pending());
 }
 
-TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltO) {
+TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltOOnceTheSequenceTimeoutHasPassed) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\033["), Keys{});
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout - Millis{1}), Keys{});
+  EXPECT_TRUE(keyboard.pending());
+  EXPECT_EQ(keyboard.wait(Millis{1}), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\033O"), Keys{});
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{extended(24)});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{extended(24)});
+}
+
+// The Esc timeout as ESCDELAY sets it.
+TEST(EscKey, WaitsForTheTimeoutItWasGiven) {
+  Keyboard keyboard({}, Millis{200});
+  keyboard.type("\033");
+  EXPECT_EQ(keyboard.due_in(), Millis{200});
+  EXPECT_EQ(keyboard.wait(Millis{199}), Keys{});
+  EXPECT_EQ(keyboard.type_slowly("x", Millis{0}), Keys{extended(45)});
+  keyboard.type("\033");
+  EXPECT_EQ(keyboard.wait(Millis{200}), (Keys{{1, 27}}));
+}
+
+TEST(EscKey, TimeoutGivenOutsideItsRangeIsClamped) {
+  Keyboard hasty({}, Millis{0});
+  hasty.type("\033");
+  EXPECT_EQ(hasty.due_in(), Millis{5});
+  Keyboard patient({}, Millis{60000});
+  patient.type("\033");
+  EXPECT_EQ(patient.due_in(), Millis{1000});
+  // A begun sequence never waits less than a lone Esc.
+  patient.type("[");
+  EXPECT_EQ(patient.due_in(), Millis{1000});
+}
+
+struct EscDelayCase {
+  const char* value;
+  int millis;
+};
+
+const EscDelayCase kEscDelays[] = {
+    {nullptr, 25}, {"", 25},       {"abc", 25},    {"100ms", 25},
+    {"-40", 25},   {"100", 100},   {"0", 5},       {"4", 5},
+    {"5", 5},      {"1000", 1000}, {"1001", 1000}, {"99999999999999999999", 1000},
+    {"0x20", 32},  {"010", 8},     {" 50", 50},
+};
+
+TEST(EscKey, TimeoutIsReadFromEscDelayAsNcursesReadsIt) {
+  for (const auto& [value, millis] : kEscDelays)
+    EXPECT_EQ(KeyDecoder::esc_timeout_from(value), Millis{millis})
+        << "ESCDELAY=" << (value ? value : "(unset)");
+}
+
+// --- Waiting for the rest of a key --------------------------------------------------------------
+
+TEST(Deadline, IsNoneWhileNothingIsHeld) {
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.due_in(), std::nullopt);
+  keyboard.type("a\033[A\u00e9");
+  EXPECT_EQ(keyboard.due_in(), std::nullopt);
+}
+
+struct HeldCase {
+  std::string name;
+  std::string bytes;
+  Millis due_in;
+};
+
+const HeldCase kHeld[] = {
+    {"lone Esc", "\033", KeyDecoder::kEscTimeout},
+    {"ESC [", "\033[", KeyDecoder::kSequenceTimeout},
+    {"ESC O", "\033O", KeyDecoder::kSequenceTimeout},
+    {"CSI with parameters", "\033[1;5", KeyDecoder::kSequenceTimeout},
+    {"CSI with an intermediate byte", "\033[1 ", KeyDecoder::kSequenceTimeout},
+    {"Linux console function key", "\033[[", KeyDecoder::kSequenceTimeout},
+    {"SS3 with a modifier", "\033O5", KeyDecoder::kSequenceTimeout},
+    {"begun UTF-8 character", "\xE2\x96", KeyDecoder::kSequenceTimeout},
+};
+
+TEST(Deadline, IsTheEscTimeoutForALoneEscAndLongerForABegunKey) {
+  for (const auto& [name, bytes, due_in] : kHeld) {
+    SCOPED_TRACE(name);
+    Keyboard keyboard;
+    keyboard.type(bytes);
+    EXPECT_EQ(keyboard.due_in(), due_in);
+    keyboard.advance(Millis{10});
+    EXPECT_EQ(keyboard.due_in(), due_in - Millis{10});
+    // Calling idle before the deadline settles nothing; at the deadline, everything.
+    EXPECT_EQ(keyboard.wait(due_in - Millis{11}), Keys{});
+    EXPECT_TRUE(keyboard.pending());
+    keyboard.wait(Millis{1});
+    EXPECT_FALSE(keyboard.pending());
+    EXPECT_EQ(keyboard.due_in(), std::nullopt);
+  }
+}
+
+// A slow link splits a sequence; what comes after a pause must not become text.
+TEST(Deadline, SequenceSplitByASlowLinkIsStillOneKey) {
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.type("\033["), Keys{});
+  keyboard.advance(Millis{40});
+  EXPECT_EQ(keyboard.type("1;5F"), Keys{extended(117)});
+  EXPECT_EQ(keyboard.type("\033[1;"), Keys{});
+  keyboard.advance(Millis{499});
+  EXPECT_EQ(keyboard.type("5D"), Keys{extended(115)});
+  EXPECT_EQ(keyboard.type("\xC3"), Keys{});
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type("\xA9"), typed_char(130));
+}
+
+TEST(Deadline, EachByteOfASequencePutsItOff) {
+  Keyboard keyboard;
+  keyboard.type("\033[");
+  EXPECT_EQ(keyboard.type_slowly("1;5", Millis{400}), Keys{});
+  EXPECT_EQ(keyboard.due_in(), KeyDecoder::kSequenceTimeout);
+  EXPECT_EQ(keyboard.type_slowly("D", Millis{400}), Keys{extended(115)});
+}
+
+TEST(Deadline, SequenceThatStallsIsDroppedWholeAndWhatFollowsIsText) {
+  Keyboard keyboard;
+  keyboard.type("\033[1;5");
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
+  EXPECT_EQ(keyboard.type("F"), (Keys{{33, 'F'}}));
 }
 
 // --- Unknown and malformed input ----------------------------------------------------------------
@@ -485,21 +769,125 @@ TEST_P(DroppedSequenceTest, VanishesWholeAndTheNextKeyArrives) {
 INSTANTIATE_TEST_SUITE_P(Sequences, DroppedSequenceTest, testing::ValuesIn(kDropped),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
 
-TEST(MalformedSequence, StalledMidwayIsDroppedAtTheTimeout) {
-  Keyboard keyboard;
-  EXPECT_EQ(keyboard.type("\033[1;5"), Keys{});
-  EXPECT_EQ(keyboard.wait(kJustUnderTimeout), Keys{});
-  EXPECT_TRUE(keyboard.pending());
-  EXPECT_EQ(keyboard.wait(Millis{1}), Keys{});
-  EXPECT_FALSE(keyboard.pending());
-  EXPECT_EQ(keyboard.type("D"), (Keys{{32, 'D'}}));
-}
-
 TEST(MalformedSequence, EscInsideASequenceBeginsTheNextOne) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\033[1;\033[A"), Keys{extended(72)});
   EXPECT_EQ(keyboard.type("\033O\033OB"), Keys{extended(80)});
 }
+
+// --- The terminal's replies ---------------------------------------------------------------------
+
+struct ReplyCase {
+  std::string name;
+  std::string bytes;
+  int keyboard_flags;
+  int device_attributes;
+};
+
+const ReplyCase kReplies[] = {
+    {"keyboard flags 0", "\033[?0u", 1, 0},
+    {"keyboard flags 1", "\033[?1u", 1, 0},
+    {"keyboard flags 31", "\033[?31u", 1, 0},
+    {"device attributes, VT102", "\033[?6c", 0, 1},
+    {"device attributes, xterm", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", 0, 1},
+    {"device attributes longer than any key", "\033[?65" + std::string(60, ';') + "1c", 0, 1},
+    {"both, as a terminal answers the query", "\033[?1u\033[?62;22c", 1, 1},
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class ReplyTest : public testing::TestWithParam<ReplyCase> {};
+
+void expect_notes(Keyboard& keyboard, int keyboard_flags, int device_attributes) {
+  DecoderNotes notes = keyboard.notes();
+  EXPECT_EQ(notes.keyboard_flags_replies, keyboard_flags);
+  EXPECT_EQ(notes.device_attributes_replies, device_attributes);
+  EXPECT_EQ(notes.refused_characters, 0);
+}
+
+// Replies come whenever the terminal sends them: between keys, inside a burst of typing, after
+// a lone Esc, cutting short a key begun.
+TEST_P(ReplyTest, IsCountedAndSwallowedWhereverItComes) {
+  const auto& [name, bytes, keyboard_flags, device_attributes] = GetParam();
+  Keyboard whole;
+  EXPECT_EQ(whole.type(bytes), Keys{});
+  EXPECT_FALSE(whole.pending());
+  expect_notes(whole, keyboard_flags, device_attributes);
+  expect_notes(whole, 0, 0);
+
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly("a" + bytes + "b"), (Keys{{30, 'a'}, {48, 'b'}}));
+  expect_notes(slow, keyboard_flags, device_attributes);
+
+  Keyboard after_esc;
+  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), (Keys{{1, 27}, extended(72)}));
+  expect_notes(after_esc, keyboard_flags, device_attributes);
+
+  Keyboard cut_short;
+  EXPECT_EQ(cut_short.type("\033[1;" + bytes + "x"), (Keys{{45, 'x'}}));
+  expect_notes(cut_short, keyboard_flags, device_attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, testing::ValuesIn(kReplies),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+TEST(Replies, SplitBySlowLinkAreStillSwallowed) {
+  Keyboard keyboard;
+  keyboard.type("\033[?");
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type("1u\033[?62"), Keys{});
+  keyboard.advance(Millis{300});
+  EXPECT_EQ(keyboard.type(";22c"), Keys{});
+  expect_notes(keyboard, 1, 1);
+}
+
+// --- Characters with no code ---------------------------------------------------------------------
+
+struct RefusalCase {
+  std::string name;
+  std::string bytes;
+  int refused;
+};
+
+const RefusalCase kRefusals[] = {
+    {"euro", "\u20AC", 1},
+    {"o double acute", "\u0151", 1},
+    {"emoji", "\U0001F600", 1},
+    {"smiley glyph of a control code", "\u263A", 1},
+    {"two in a row", "\u20AC\u20AC", 2},
+    {"euro reported by code", "\033[8364u", 1},
+    {"euro by modifyOtherKeys", "\033[27;2;8364~", 1},
+    {"e acute, in the code page", "\u00E9", 0},
+    {"Alt with a non-ASCII character, no typed character", "\033[8364;3u", 0},
+    {"malformed UTF-8, no character at all", "\xE2\x82x", 0},
+    {"a key of the kitty protocol's own, left Shift", "\033[57441u", 0},
+    {"the keypad's centre, no PC key", "\033[57427u", 0},
+    {"Caps Lock", "\033[57358u", 0},
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, CharacterWithoutACodeIsCountedAndTheNextKeyArrives) {
+  const auto& [name, bytes, refused] = GetParam();
+  Keyboard whole;
+  Keys keys = whole.type(bytes + "y");
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), (Keystroke{21, 'y'}));
+  EXPECT_EQ(whole.notes().refused_characters, refused);
+  EXPECT_EQ(whole.notes().refused_characters, 0);
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly(bytes + "y").back(), (Keystroke{21, 'y'}));
+  EXPECT_EQ(slow.notes().refused_characters, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, RefusalTest, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
 
 // --- UTF-8 --------------------------------------------------------------------------------------
 
@@ -509,19 +897,15 @@ struct Utf8Case {
   Keys expected;
 };
 
-Keys typed(std::uint8_t cp437) {
-  return {{0, cp437}};
-}
-
 const Utf8Case kUtf8[] = {
-    {"e acute", "\u00E9", typed(130)},
-    {"u umlaut", "\u00FC", typed(129)},
-    {"light shade", "\u2591", typed(176)},
-    {"n tilde", "\u00F1", typed(164)},
-    {"pound", "\u00A3", typed(156)},
-    {"sharp s", "\u00DF", typed(225)},
-    {"full block", "\u2588", typed(219)},
-    {"no-break space", "\u00A0", typed(255)},
+    {"e acute", "\u00E9", typed_char(130)},
+    {"u umlaut", "\u00FC", typed_char(129)},
+    {"light shade", "\u2591", typed_char(176)},
+    {"n tilde", "\u00F1", typed_char(164)},
+    {"pound", "\u00A3", typed_char(156)},
+    {"sharp s", "\u00DF", typed_char(225)},
+    {"full block", "\u2588", typed_char(219)},
+    {"no-break space", "\u00A0", typed_char(255)},
     {"euro, not in the code page", "\u20AC", {}},
     {"emoji, four bytes, not in the code page", "\U0001F600", {}},
     {"smiley glyph of a control code", "\u263A", {}},
@@ -535,7 +919,7 @@ const Utf8Case kUtf8[] = {
     {"byte FF", "\xFF", {}},
     {"truncated two-byte character", "\xC3", {}},
     {"truncated three-byte character", "\xE2\x96", {}},
-    {"truncated character before another", "\xC3\u00E9", typed(130)},
+    {"truncated character before another", "\xC3\u00E9", typed_char(130)},
     {"Alt with a non-ASCII character", "\033\u00E9", {}},
 };
 
@@ -563,15 +947,15 @@ TEST(Utf8, CharacterSplitAcrossFeedsDecodes) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\xC3"), Keys{});
   EXPECT_TRUE(keyboard.pending());
-  EXPECT_EQ(keyboard.type_slowly("\xA9", Millis{5}), typed(130));
+  EXPECT_EQ(keyboard.type_slowly("\xA9", Millis{5}), typed_char(130));
   EXPECT_EQ(keyboard.type("\xE2\x96"), Keys{});
-  EXPECT_EQ(keyboard.type_slowly("\x91", Millis{5}), typed(176));
+  EXPECT_EQ(keyboard.type_slowly("\x91", Millis{5}), typed_char(176));
 }
 
 TEST(Utf8, TruncatedCharacterIsDroppedAtTheTimeout) {
   Keyboard keyboard;
   keyboard.type("\xE2\x96");
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\x91"), Keys{});
 }
