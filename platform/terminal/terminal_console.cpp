@@ -267,8 +267,11 @@ Millis TerminalConsole::now() const {
   return std::chrono::duration_cast<Millis>(link_.clock() - start_);
 }
 
+// Bytes are taken in as they come, also while keys wait, so that each key is timed from when it
+// came.
 bool TerminalConsole::key_waiting() {
   flush();
+  wait_for_input(Millis{0});
   drop_stale_keys();
   if (keys_.empty()) {
     Millis slice = key_slice_;
@@ -281,6 +284,7 @@ bool TerminalConsole::key_waiting() {
 }
 
 Keystroke TerminalConsole::read_key() {
+  wait_for_input(Millis{0});
   for (;;) {
     drop_stale_keys();
     flush();
