@@ -10,6 +10,8 @@ namespace app {
 
 int loop = 0;
 
+namespace {
+
 const char Heading1[] = "Quillmesh";
 const char Heading2[] = "Application Generator";
 const char Heading3[] = "v2.0";
@@ -31,8 +33,6 @@ const char goodbye3[] =
     "the file bbsname.TXT.  If you have made any mistakes answer NO to the next";
 const char goodbye4[] = "question.  If everything is alright after you are done, upload the .ZIP";
 const char goodbye5[] = "file as soon as possible to your HUB and we'll get you NetStatus.";
-
-namespace {
 
 struct ListingLine {
   const char* format;

@@ -44,12 +44,6 @@ void append(const Member& m, const char* text) {
   std::strncat(m.text, text, room);
 }
 
-// A short wait while the file is being created, so the message can be read.
-void pause_briefly() {
-  volatile int i = 0;
-  while (i < 10000) i = i + 1;
-}
-
 bool write_members(con::File* file) {
   bool ok = true;
   for (const Member& m : members()) {
@@ -98,8 +92,8 @@ void write_application() {
     fail("Error opening application file.");
     return;
   }
+  // The messages stay on the screen until the closing key, so none needs a wait to be read.
   con::printf("\n\n\n\n\nCreating application file....");
-  pause_briefly();
   bool written = write_members(fileopen);
   bool closed = con::fclose(fileopen) == 0;
   if (!written || !closed) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kit/char_class.h"
 #include "kit/cursor.h"
 #include "kit/keys.h"
 #include "kit/tones.h"
@@ -15,9 +16,6 @@ namespace {
 constexpr int kMostCells = 79;
 constexpr int kScreenRows = 25;
 constexpr char kPictureLetters[] = "A9XP";
-
-// The text being edited; one edit at a time.
-char workbuf[80];
 
 // Where an action leaves the edit: going on, or ended with a key code.
 using Outcome = std::optional<int>;
@@ -37,9 +35,13 @@ struct Editor {
   std::int16_t first_row = 0, first_col = 0, cols = 0;
   int cell = 0;  // the cursor's cell, counted from the field's first cell
 
+  // The text being edited, kept per edit so that a hook may run another edit inside this one.
+  char text[kMostCells + 1] = {};
   int pos = 0;  // the edit position, 0 to n
   int len = 0;  // the text's length, 0 to n
   bool changed = false;
+  // Whether the exit tests can let any text through; when they cannot, they are not applied.
+  bool exit_tests_apply = true;
 
   bool uses_picture() const { return fieldtype > 0; }
   bool fixed() const { return fieldtype == kFixedPicture; }
@@ -51,24 +53,12 @@ struct Editor {
 
 // ---- characters ----
 
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_printable(int c) {
-  return c >= 0x20 && c <= 0x7E;
-}
 bool is_character(int c) {
   return c >= 0x20 && c <= 0x7F;
 }
 bool is_word_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x21 && u <= 0x7F;
-}
-int to_upper(int c) {
-  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 bool is_picture_letter(char c) {
   return strchind(c, kPictureLetters) != -1;
@@ -98,8 +88,8 @@ bool is_literal_at(const Editor& e, int p) {
   return !is_picture_letter(rule_at(e, p));
 }
 
-bool has_char(int p) {
-  return workbuf[p] != '\0';
+bool has_char(const Editor& e, int p) {
+  return e.text[p] != '\0';
 }
 
 // How the text's character at p shows when it is drawn at the start or while moving right.
@@ -144,7 +134,7 @@ void write(const Editor& e, char ch) {
 }
 
 void redraw(const Editor& e) {
-  write(e, e.uses_picture() ? shown_at(e, e.pos, workbuf) : workbuf[e.pos]);
+  write(e, e.uses_picture() ? shown_at(e, e.pos, e.text) : e.text[e.pos]);
 }
 
 void warn(const Editor& e) {
@@ -172,7 +162,7 @@ void forward_one_letter(Editor& e) {
 // with blank_last, also blanks the cell behind it, which held the text's last character.
 void rewrite_from_position(Editor& e, bool blank_last) {
   for (int p = e.pos; p < e.len; ++p) {
-    write(e, workbuf[p]);
+    write(e, e.text[p]);
     step_right(e);
   }
   if (blank_last) write(e, ' ');
@@ -180,14 +170,14 @@ void rewrite_from_position(Editor& e, bool blank_last) {
 }
 
 void remove_at(Editor& e, int p) {
-  std::memmove(workbuf + p, workbuf + p + 1, static_cast<std::size_t>(e.len - p));
+  std::memmove(e.text + p, e.text + p + 1, static_cast<std::size_t>(e.len - p));
   --e.len;
 }
 
 // ---- actions of the key table ----
 
 Outcome exit_edit(Editor& e, int key) {
-  if (e.clear == 2 && e.len == 0) {
+  if (e.exit_tests_apply && e.clear == 2 && e.len == 0) {
     warn(e);
     return kGoOn;
   }
@@ -212,14 +202,14 @@ Outcome move_left(Editor& e, int) {
 
 Outcome move_right(Editor& e, int) {
   if (e.appends_blanks() && e.pos != e.n && e.pos == e.len) {
-    workbuf[e.pos] = ' ';  // an added blank alone is no change
+    e.text[e.pos] = ' ';  // an added blank alone is no change
     ++e.len;
   }
   if (e.pos == e.len || e.pos == e.n - 1)
     warn(e);
   else
     forward_one_letter(e);
-  if (e.pos == e.n - 1 && has_char(e.pos)) forward_one_letter(e);
+  if (e.pos == e.n - 1 && has_char(e, e.pos)) forward_one_letter(e);
   if (e.full_past_end()) step_back(e);
   return kGoOn;
 }
@@ -234,7 +224,7 @@ Outcome move_home(Editor& e, int) {
 }
 
 Outcome move_end(Editor& e, int) {
-  while (has_char(e.pos)) {
+  while (has_char(e, e.pos)) {
     redraw(e);
     step_right(e);
     ++e.pos;
@@ -251,18 +241,18 @@ Outcome word_left(Editor& e, int) {
     --e.pos;
   };
   back();
-  while (!is_word_char(workbuf[e.pos]) && e.pos != 0) back();
-  while (e.pos != 0 && is_word_char(workbuf[e.pos - 1])) back();
+  while (!is_word_char(e.text[e.pos]) && e.pos != 0) back();
+  while (e.pos != 0 && is_word_char(e.text[e.pos - 1])) back();
   return kGoOn;
 }
 
 Outcome word_right(Editor& e, int) {
-  if (has_char(e.pos) && has_char(e.pos + 1)) {
+  if (has_char(e, e.pos) && has_char(e, e.pos + 1)) {
     do {
       redraw(e);
       step_right(e);
       ++e.pos;
-    } while (has_char(e.pos) && is_word_char(workbuf[e.pos - 1]));
+    } while (has_char(e, e.pos) && is_word_char(e.text[e.pos - 1]));
   }
   if (e.full_past_end()) step_back(e);
   return kGoOn;
@@ -290,8 +280,8 @@ Outcome insert_blank(Editor& e, int) {
     warn(e);
     return kGoOn;
   }
-  std::memmove(workbuf + e.pos + 1, workbuf + e.pos, static_cast<std::size_t>(e.len - e.pos));
-  workbuf[e.pos] = ' ';
+  std::memmove(e.text + e.pos + 1, e.text + e.pos, static_cast<std::size_t>(e.len - e.pos));
+  e.text[e.pos] = ' ';
   ++e.len;
   rewrite_from_position(e, false);
   e.changed = true;
@@ -303,7 +293,7 @@ Outcome insert_blank(Editor& e, int) {
 void erase_last(Editor& e) {
   do {
     --e.pos;
-    workbuf[e.pos] = '\0';
+    e.text[e.pos] = '\0';
     step_back(e);
   } while (e.pos > 0 && is_literal_at(e, e.pos));
   write(e, ' ');
@@ -341,7 +331,7 @@ Outcome clear_field(Editor& e, int) {
     step_back(e);
     write(e, ' ');
   }
-  std::memset(workbuf, 0, static_cast<std::size_t>(e.n) + 1);
+  std::memset(e.text, 0, static_cast<std::size_t>(e.n) + 1);
   e.len = 0;
   return kGoOn;
 }
@@ -406,7 +396,7 @@ Outcome typed(Editor& e, int key) {
   if (e.upper_sw != 0 && ch >= 0x21 && ch <= 0x7E) ch = to_upper(ch);
 
   write(e, e.fixed() && rule_at(e, e.pos) == 'P' ? 'X' : static_cast<char>(ch));
-  workbuf[e.pos] = static_cast<char>(ch);
+  e.text[e.pos] = static_cast<char>(ch);
   if (e.pos == e.len) ++e.len;
   ++e.pos;
   if (!e.full_past_end()) step_right(e);
@@ -417,10 +407,11 @@ Outcome typed(Editor& e, int key) {
 
 // ---- the edit ----
 
-// A field of no cells cannot be edited: only the keys that end an edit do anything.
+// A field of no cells cannot be edited: only the keys that end an edit do anything, and they
+// end it whatever clear says, since no text can ever be typed.
 Outcome handle_without_cells(Editor& e, const KeyAction* action, int key) {
-  if (action != nullptr && (action->act == exit_edit || action->act == ignore_key))
-    return action->act(e, key);
+  if (action != nullptr && action->act == exit_edit) return key;
+  if (action != nullptr && action->act == ignore_key) return kGoOn;
   if (action == nullptr && key == e.exitkey) return key;
   warn(e);
   return kGoOn;
@@ -446,12 +437,27 @@ int next_key(const Editor& e, bool at_literal) {
 
 // Writes the text back when it was changed; false when the integer picture turns the exit down.
 bool finish(const Editor& e) {
-  if (e.changed) std::memcpy(e.buffer, workbuf, static_cast<std::size_t>(e.len) + 1);
-  if (e.integer() && blankgap(workbuf) != 0) {
+  if (e.changed) std::memcpy(e.buffer, e.text, static_cast<std::size_t>(e.len) + 1);
+  if (e.exit_tests_apply && e.integer() && blankgap(e.text) != 0) {
     warn(e);
     return false;
   }
   return true;
+}
+
+// Whether typing can give a text that the exit tests let through. Only the integer picture with
+// clear 2 can lack one: the text must then be non-empty and hold no blank after a non-blank, and
+// as its first character is a sign or a digit, it has no blank at all. It may end only where the
+// edit reads a key (a picture letter, or the field's end), and a literal blank before that ends
+// every chance.
+bool exit_tests_can_pass(const Editor& e) {
+  if (!e.integer() || e.clear != 2) return true;
+  if (rule_at(e, 0) == 'A') return false;  // a letter that must be a sign or a digit
+  for (int len = 1; len <= e.n; ++len) {
+    if (len > 1 && rule_at(e, len - 1) == ' ') return false;
+    if (!is_literal_at(e, len)) return true;
+  }
+  return false;
 }
 
 int field_length(int maxlen, int fieldtype, const char* picture) {
@@ -467,7 +473,7 @@ void draw_starting_text(Editor& e) {
     write(e, e.uses_picture() ? shown_at(e, static_cast<int>(p), e.buffer) : e.buffer[p]);
     step_right(e);
   }
-  std::memcpy(workbuf, e.buffer, count);
+  std::memcpy(e.text, e.buffer, count);
   e.len = static_cast<int>(count);
   back_to_first_cell(e);
 }
@@ -481,7 +487,7 @@ void draw_literals(Editor& e) {
 }
 
 void start(Editor& e) {
-  std::memset(workbuf, 0, sizeof workbuf);
+  std::memset(e.text, 0, sizeof e.text);
   curget(&e.first_row, &e.first_col);
   std::int16_t vmode, page;
   getscmod(&vmode, &e.cols, &page);
@@ -515,6 +521,7 @@ int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit, int
   e.exitkey = exitkey;
   e.fieldtype = fieldtype;
   e.picture = picture;
+  e.exit_tests_apply = exit_tests_can_pass(e);
   start(e);
   // A literal equal to exitkey whose exit is turned down would end the edit again at once,
   // without end: until the edit goes on, keys are read at its position instead.

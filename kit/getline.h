@@ -16,7 +16,9 @@ enum FieldType {
 // Edits buffer in a field of maxlen cells (1 to 79; in the picture types no more than the
 // picture has) that begins at the cursor.
 //   clear     0: edit the text in buffer; 2: start empty and refuse the exit keys while the text
-//             is empty; anything else: start empty.
+//             is empty; anything else: start empty. An integer picture whose literals leave no
+//             text that both this test and the blank-gap test let through (a literal blank
+//             second, say) applies neither: its exit keys end the edit.
 //   beep_sw   not 0: refused keys sound beep.
 //   autoexit  not 0: the edit ends as soon as a stored character fills the field.
 //   upper_sw  not 0: characters are stored in upper case.
@@ -29,8 +31,9 @@ enum FieldType {
 // Returns the key code that ended the edit (the character's code when autoexit ended it).
 // buffer is written back only when the text was changed. A field that runs past the end of its
 // row goes on at the start of the next; what lies beyond the screen's last cell is not drawn.
-// A maxlen below 1 (or an empty or missing picture) gives a field of no cells, which only the
-// exit keys and exitkey end.
+// A maxlen below 1 (or an empty or missing picture) gives a field of no cells, which the exit
+// keys (whatever clear says) and exitkey end. Each call keeps its own text, so a key hook may
+// run another edit inside one.
 int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit, int upper_sw,
             int exitkey, int fieldtype, const char* picture);
 

@@ -1,5 +1,6 @@
 #include "kit/keys.h"
 
+#include "kit/char_class.h"
 #include "kit/tones.h"
 #include "platform/bios.h"
 
@@ -38,16 +39,6 @@ void store(const bios::Registers& r, std::uint16_t callers_ds, intregs* out) {
   out->CL = bios::low(r.cx);
   out->DH = bios::high(r.dx);
   out->DL = bios::low(r.dx);
-}
-
-bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_white_space(int c) {
-  return c == ' ' || (c >= 9 && c <= 12);
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
 }
 
 key_hook* function_key_hook(int code) {
@@ -115,7 +106,9 @@ int getkey(int* key) {
 }
 
 int get_chr(int mode) {
-  while (!checkkey()) chr_exit();
+  // The default hook does nothing, so nothing has to run while no key comes: the read waits.
+  if (chr_exit != default_chr_exit)
+    while (!checkkey()) chr_exit();
   int key = 0;
   if (getkey(&key) == 1) {
     key = -key;

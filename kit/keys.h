@@ -1,7 +1,8 @@
 // Keystrokes as key codes: an ordinary key is its character code, an extended key minus its
 // scan code (Up is -72), Ctrl-C and Ctrl-Break are -3, 0 is no key.
 //
-// Hooks: get_chr calls chr_exit again and again while it waits for a key, f1_exit .. f10_exit
+// Hooks: get_chr calls chr_exit again and again while it waits for a key (with the default
+// chr_exit it waits in the keyboard read instead, without polling), f1_exit .. f10_exit
 // for F1 .. F10 (codes -59 .. -68) and ext_exit for every other extended key. A key hook may
 // change the code through its pointer; get_chr returns what it finds there, and 0 makes the
 // keystroke vanish. An application assigns its own function to a hook, and puts the default

@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "kit/char_class.h"
+
 namespace kit {
 namespace {
 
 bool is_blank(char c) {
   return c == ' ';
-}
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 template <typename Keep>
@@ -46,9 +42,8 @@ void squeeze_blanks(char* s) {
   *out = '\0';
 }
 
-void shift_case(char* s, char from, char to) {
-  for (; *s != '\0'; ++s)
-    if (*s >= from && *s <= static_cast<char>(from + 25)) *s = static_cast<char>(*s - from + to);
+void shift_case(char* s, int (*shift)(int)) {
+  for (; *s != '\0'; ++s) *s = static_cast<char>(shift(*s));
 }
 
 }  // namespace
@@ -61,8 +56,8 @@ void strcvt(char* dest, const char* src, int flags) {
   if (flags & kTrimLeading) trim_leading(dest);
   if (flags & kTrimTrailing) trim_trailing(dest);
   if (flags & kSqueezeBlanks) squeeze_blanks(dest);
-  if (flags & kUpperCase) shift_case(dest, 'a', 'A');
-  if (flags & kLowerCase) shift_case(dest, 'A', 'a');
+  if (flags & kUpperCase) shift_case(dest, to_upper);
+  if (flags & kLowerCase) shift_case(dest, to_lower);
 }
 
 }  // namespace kit

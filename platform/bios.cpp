@@ -1,6 +1,7 @@
 #include "platform/bios.h"
 
 #include "platform/console.h"
+#include "platform/tone.h"
 
 namespace platform::bios {
 namespace {
@@ -10,6 +11,22 @@ constexpr std::uint8_t kTextMode40 = 1;
 constexpr std::uint16_t kCursorShape = 0x0607;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;
 constexpr std::uint8_t kSpeakerGateBits = 0x03;
+
+// The tone the ports sound now, and the tick counts read while it sounds.
+struct ToneInProgress {
+  std::uint32_t hz = 0;
+  bool tick_read = false;
+  std::uint16_t first_tick = 0;
+  std::uint16_t last_tick = 0;
+};
+
+struct Machine {
+  SpeakerPorts ports;
+  ToneInProgress tone;
+  std::vector<Tone> tones;
+};
+
+PerInstall<Machine> machine;
 
 void fail(Registers& regs) {
   regs.carry = true;
@@ -56,15 +73,40 @@ void keyboard(Registers& regs) {
   }
 }
 
+void end_tone() {
+  ToneInProgress& tone = machine.get().tone;
+  if (tone.hz == 0) return;
+  const auto ticks = static_cast<std::uint16_t>(tone.last_tick - tone.first_tick);
+  machine.get().tones.push_back({tone.hz, tone.tick_read ? ticks : 0u});
+  tone = {};
+}
+
 void update_speaker() {
-  SpeakerPorts& ports = console().speaker_ports();
+  SpeakerPorts& ports = machine.get().ports;
   bool on = (ports.port61 & kSpeakerGateBits) == kSpeakerGateBits;
   // A divisor of 0 counts as 65536, as on the timer chip.
   std::uint32_t hz = on ? kTimerHz / (ports.divisor == 0 ? 65536u : ports.divisor) : 0;
   if (hz == ports.sounding_hz) return;
-  if (ports.sounding_hz != 0) console().speaker(0);
+  if (ports.sounding_hz != 0) {
+    console().speaker(0);
+    end_tone();
+  }
   ports.sounding_hz = hz;
-  if (hz != 0) console().speaker(hz);
+  if (hz != 0) {
+    console().speaker(hz);
+    machine.get().tone.hz = hz;
+  }
+}
+
+std::uint16_t read_tick_count() {
+  const std::uint16_t now = console().tick_count();
+  ToneInProgress& tone = machine.get().tone;
+  if (tone.hz != 0) {
+    if (!tone.tick_read) tone.first_tick = now;
+    tone.tick_read = true;
+    tone.last_tick = now;
+  }
+  return now;
 }
 
 }  // namespace
@@ -85,19 +127,19 @@ void interrupt(int intno, Registers& regs) {
 
 std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) {
   if (segment == 0x40 && offset == 0x62) return 0;  // active display page
-  if (segment == 0x40 && offset == 0x6C) return low(console().tick_count());
-  if (segment == 0x40 && offset == 0x6D) return high(console().tick_count());
+  if (segment == 0x40 && offset == 0x6C) return low(read_tick_count());
+  if (segment == 0x40 && offset == 0x6D) return high(read_tick_count());
   return 0;
 }
 
 std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) {
-  if (segment == 0x40 && offset == 0x6C) return console().tick_count();
+  if (segment == 0x40 && offset == 0x6C) return read_tick_count();
   return word(peek_byte(segment, static_cast<std::uint16_t>(offset + 1)),
               peek_byte(segment, offset));
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
-  SpeakerPorts& ports = console().speaker_ports();
+  SpeakerPorts& ports = machine.get().ports;
   switch (port) {
     case 0x43:
       if (value == kChannel2SquareWave) ports.high_byte_next = false;
@@ -120,7 +162,15 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t port_in(std::uint16_t port) {
-  return port == 0x61 ? console().speaker_ports().port61 : 0xFF;
+  return port == 0x61 ? machine.get().ports.port61 : 0xFF;
+}
+
+SpeakerPorts& speaker_ports() {
+  return machine.get().ports;
+}
+
+const std::vector<Tone>& tones_sounded() {
+  return machine.get().tones;
 }
 
 }  // namespace platform::bios

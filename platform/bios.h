@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/tone.h"
 
 namespace platform::bios {
 
@@ -35,8 +38,23 @@ void interrupt(int intno, Registers& regs);
 std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset);
 std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset);
 
-// Ports 42h, 43h and 61h: timer channel 2 and the speaker gate.
+// Ports 42h, 43h and 61h: timer channel 2 and the speaker gate. The installed console's speaker
+// sounds while both gate bits of 61h are set.
 void port_out(std::uint16_t port, std::uint8_t value);
 std::uint8_t port_in(std::uint16_t port);
+
+// State behind those ports, as at power-on for each console installed.
+struct SpeakerPorts {
+  std::uint8_t port61 = 0;
+  std::uint16_t divisor = 0;
+  bool high_byte_next = false;
+  std::uint32_t sounding_hz = 0;
+};
+SpeakerPorts& speaker_ports();
+
+// Every tone the ports have sounded on the installed console, timed by the tick counts the
+// program read at 0040:006C while it sounded: from the first read after it started to the last
+// read before it stopped (0 ticks when none came between).
+const std::vector<platform::Tone>& tones_sounded();
 
 }  // namespace platform::bios

@@ -22,12 +22,16 @@ enum Stream { error_stream };
 int getch();
 int getche();
 
-// The application file: a text file created or replaced in the console's file directory. It
-// replaces an earlier file of that name only when closed whole; until then the earlier file is
-// untouched. A line feed is written as carriage return and line feed.
+// The application file: a text file created or replaced in the console's file directory, under
+// the name platform::file_name_on_disk gives (file_name.h); its contents are the bytes written.
+// It replaces an earlier file of that name only when closed whole; until then the earlier file is
+// untouched. The replacement keeps the earlier file's mode (and, for root, its owner and group);
+// a new file gets the mode a plain create gives. A line feed is written as carriage return and
+// line feed.
 struct File;
-// Only mode "w" is provided. Null when the name is refused (empty, or holding a path separator)
-// or the file cannot be created.
+// Only mode "w" is provided. Null when the name is refused ("", "." or ".."), when something
+// other than a file the user may write stands under that name, or when the file cannot be
+// created.
 File* fopen(const char* name, const char* mode);
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 // 0 when every write and the replacement succeeded, EOF otherwise; the file is released either

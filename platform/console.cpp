@@ -6,16 +6,12 @@
 namespace platform {
 namespace {
 Console* current = nullptr;
-}
-
-void Console::log_speaker(std::uint32_t hz, std::uint64_t tick) {
-  if (tone_hz_ != 0) tones_.push_back({tone_hz_, static_cast<std::uint32_t>(tick - tone_start_)});
-  tone_hz_ = hz;
-  tone_start_ = tick;
-}
+std::uint64_t installs = 0;
+}  // namespace
 
 void install(Console* c) {
   current = c;
+  ++installs;
 }
 
 bool console_installed() {
@@ -28,6 +24,10 @@ Console& console() {
     std::abort();
   }
   return *current;
+}
+
+std::uint64_t installation() {
+  return installs;
 }
 
 }  // namespace platform

@@ -6,9 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "platform/keystroke.h"
 #include "platform/screen.h"
@@ -19,23 +17,6 @@ namespace platform {
 inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
 inline constexpr std::uint32_t kTimerHz = 1193180;
 
-enum class FileStep { open, write, close };
-
-// A tone the speaker sounded: its frequency and how many timer ticks it lasted.
-struct Tone {
-  std::uint32_t hz = 0;
-  std::uint32_t ticks = 0;
-  bool operator==(const Tone&) const = default;
-};
-
-// State of timer channel 2 and the speaker gate behind ports 42h, 43h and 61h.
-struct SpeakerPorts {
-  std::uint8_t port61 = 0;
-  std::uint16_t divisor = 0;
-  bool high_byte_next = false;
-  std::uint32_t sounding_hz = 0;
-};
-
 class Console {
  public:
   virtual ~Console() = default;
@@ -43,8 +24,8 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
 
-  // Keyboard: whether a keystroke waits (it is not removed), and the next keystroke, waiting for
-  // it. A backend may block briefly in key_waiting so that polling costs no CPU.
+  // Keyboard: whether a keystroke waits (it is not removed; a backend may block here for at most
+  // 100 ms so that polling costs no CPU), and the next keystroke, waiting for it without limit.
   virtual bool key_waiting() = 0;
   virtual Keystroke read_key() = 0;
 
@@ -66,33 +47,34 @@ class Console {
   // Where the application file is created.
   virtual std::filesystem::path file_directory() const { return "."; }
 
-  // Whether a step of writing a file is to fail; only test consoles make one fail.
-  virtual bool file_step_fails(FileStep) { return false; }
-
-  SpeakerPorts& speaker_ports() { return ports_; }
-
-  // Every tone sounded so far, as the backend measured it.
-  const std::vector<Tone>& tones() const { return tones_; }
-
-  // Scan code of an extended key whose first read (0) getch has already given.
-  std::optional<std::uint8_t>& pending_scan() { return pending_scan_; }
-
- protected:
-  // For backends, from their speaker(): a tone starts (hz > 0) or ends (hz == 0) at tick.
-  void log_speaker(std::uint32_t hz, std::uint64_t tick);
-
  private:
   Screen screen_;
-  std::vector<Tone> tones_;
-  std::uint32_t tone_hz_ = 0;
-  std::uint64_t tone_start_ = 0;
-  SpeakerPorts ports_;
-  std::optional<std::uint8_t> pending_scan_;
 };
 
 // The console in use. install(nullptr) removes it.
 void install(Console* console);
 Console& console();
 bool console_installed();
+
+// Counts the installs; the emulated machine's own state (ports, a half-read key) belongs to one
+// install and starts afresh with the next.
+std::uint64_t installation();
+
+// A value of the emulated machine, as it was at power-on for every new install.
+template <typename T>
+class PerInstall {
+ public:
+  T& get() {
+    if (installation_ != installation()) {
+      value_ = T{};
+      installation_ = installation();
+    }
+    return value_;
+  }
+
+ private:
+  T value_{};
+  std::uint64_t installation_ = 0;
+};
 
 }  // namespace platform

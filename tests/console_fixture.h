@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -20,3 +22,16 @@ class ConsoleTest : public ::testing::Test {
 
   platform::VirtualConsole vc;
 };
+
+// The user and group "nobody", as which a test that needs an ordinary user runs when the tests
+// run as root.
+inline constexpr unsigned kOrdinaryId = 65534;
+
+// Runs body in a child process as an ordinary user (as nobody when running as root, otherwise
+// as the user running the tests) and gives its result, 0 to 254; -1 when the child could not
+// become that user or did not end by itself.
+int run_as_ordinary_user(const std::function<int()>& body);
+
+// When running as root, gives path to nobody, so that the ordinary user of run_as_ordinary_user
+// owns it.
+void give_to_ordinary_user(const std::filesystem::path& path);

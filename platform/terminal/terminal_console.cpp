@@ -527,7 +527,6 @@ void TerminalConsole::speaker(std::uint32_t hz) {
   } else {
     silence_linux_bell();
   }
-  log_speaker(hz, ticks_since_start());
 }
 
 void TerminalConsole::silence_linux_bell() {

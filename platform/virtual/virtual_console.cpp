@@ -15,6 +15,7 @@ VirtualConsole::VirtualConsole() {
 }
 
 VirtualConsole::~VirtualConsole() {
+  clear_file_fault(*this);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -66,8 +67,11 @@ bool VirtualConsole::key_waiting() {
   return true;
 }
 
+// A read that waits for the key sees the pause before it pass as timer time, one read's worth
+// for each poll the pause stands for.
 Keystroke VirtualConsole::read_key() {
   if (script_.empty()) script_exhausted();
+  time_ += static_cast<std::uint64_t>(script_.front().polls_before);
   Keystroke k = script_.front().key;
   script_.pop_front();
   return k;
@@ -86,8 +90,10 @@ void VirtualConsole::set_tick_count(std::uint16_t ticks) {
 }
 
 void VirtualConsole::speaker(std::uint32_t hz) {
-  sounding_ = hz != 0;
-  log_speaker(hz, time_ / kReadsPerTick);
+  const std::uint64_t tick = time_ / kReadsPerTick;
+  if (tone_hz_ != 0) tones_.push_back({tone_hz_, static_cast<std::uint32_t>(tick - tone_start_)});
+  tone_hz_ = hz;
+  tone_start_ = tick;
 }
 
 std::string VirtualConsole::file_contents(const std::string& name, bool* exists) const {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_faults.h"
+#include "platform/tone.h"
 
 namespace platform {
 
@@ -37,7 +39,8 @@ class VirtualConsole : public Console {
   // throws std::invalid_argument.
   VirtualConsole& press(std::string_view names);
   VirtualConsole& key(Keystroke k);
-  // The next key arrives only after the program has polled for it this many times.
+  // The next key arrives only after the program has polled for it this many times; a read that
+  // waits for it lets the timer run on as long as those polls would have taken.
   VirtualConsole& pause(int polls);
   std::size_t keys_left() const;
 
@@ -47,17 +50,17 @@ class VirtualConsole : public Console {
   int cursor_row() const { return screen().cursor_row(); }
   int cursor_col() const { return screen().cursor_col(); }
   int bells() const { return bells_; }
-  bool speaker_on() const { return sounding_; }
+  bool speaker_on() const { return tone_hz_ != 0; }
+  // Every tone sounded so far, timed by the virtual timer.
+  const std::vector<Tone>& tones() const { return tones_; }
   const std::string& error_text() const { return error_text_; }
   int key_polls() const { return key_polls_; }
 
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  void fail_file_step(FileStep step) {
-    failing_step_ = step;
-    fail_files_ = true;
-  }
+  // The step of writing a file fails from now on, while this console is installed.
+  void fail_file_step(FileStep step) { platform::fail_file_step(*this, step); }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -72,7 +75,6 @@ class VirtualConsole : public Console {
   void write_error(std::string_view text) override { error_text_ += text; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
-  bool file_step_fails(FileStep step) override { return fail_files_ && step == failing_step_; }
 
  private:
   struct Item {
@@ -89,13 +91,13 @@ class VirtualConsole : public Console {
   int pending_pause_ = 0;
   std::uint64_t time_ = 0;
   std::uint16_t tick_base_ = 0;
-  bool sounding_ = false;
+  std::vector<Tone> tones_;
+  std::uint32_t tone_hz_ = 0;
+  std::uint64_t tone_start_ = 0;
   int bells_ = 0;
   int key_polls_ = 0;
   std::string error_text_;
   int columns_ = Screen::kCols;
-  bool fail_files_ = false;
-  FileStep failing_step_ = FileStep::open;
   std::filesystem::path dir_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/app/form_fixture.h"
 
@@ -159,13 +161,56 @@ TEST_F(FlowTest, AFailedOpenClearsTheScreenReportsAndEndsWithoutAKeyWait) {
   EXPECT_EQ(app::exit_status, 1);
 }
 
-TEST_F(FlowTest, ABoardNameWithAPathSeparatorCreatesNoFileAnywhere) {
-  set(info.BBSName, "../x");
-  vc.type("  y");
+struct BoardNameCase {
+  const char* board;  // as typed, in code page 437
+  const char* on_disk;
+};
+
+class BoardFileNameTest : public FlowTest, public ::testing::WithParamInterface<BoardNameCase> {};
+
+// A separator in the board name becomes '_' and the file stays in the directory; the name on
+// disk shows each character as the screen does, the contents keep the typed bytes.
+TEST_P(BoardFileNameTest, TheFileLandsInTheDirectoryUnderTheNameOnDisk) {
+  set(info.BBSName, GetParam().board);
+  set(info.HUB, "Local HUB");
+  vc.type("  y ");
   app::screen5();
-  EXPECT_EQ(vc.error_text(), "Error opening application file.");
-  EXPECT_TRUE(vc.files().empty());
+  EXPECT_EQ(app::exit_status, 0);
+  EXPECT_EQ(vc.files(), std::vector<std::string>{GetParam().on_disk});
+  EXPECT_EQ(vc.file_contents(GetParam().on_disk),
+            std::string("0992,") + GetParam().board + ",,,,,,,,,,,,,,,,,,,Local HUB");
+  EXPECT_EQ(trimmed_row(21), "Creating application file....");
+  EXPECT_EQ(trimmed_row(22), "Application file created....");
+  EXPECT_EQ(trimmed_row(24), "press any key to exit...");
   EXPECT_FALSE(std::filesystem::exists(vc.directory().parent_path() / "x,.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardFileNameTest,
+                         ::testing::Values(BoardNameCase{"OS/2 Hub", "OS_2Hub.txt"},
+                                           BoardNameCase{"AC/DC", "AC_DC,.txt"},
+                                           BoardNameCase{"../x", ".._x,.txt"},
+                                           BoardNameCase{"Caf\x82", "Caf\u00e9,.txt"}));
+
+// Run as an ordinary user: a write-protected earlier file is not replaced.
+TEST_F(FlowTest, AWriteProtectedApplicationFileFailsTheOpenAndStaysWhole) {
+  give_to_ordinary_user(vc.directory());
+  std::ofstream(vc.directory() / "Starbase.txt") << "earlier";
+  std::filesystem::permissions(vc.directory() / "Starbase.txt",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  give_to_ordinary_user(vc.directory() / "Starbase.txt");
+  set(info.BBSName, "Starbase");
+  vc.type("  y");
+  const int status = run_as_ordinary_user([this] {
+    app::screen5();
+    const bool told = vc.error_text() == "Error opening application file." &&
+                      trimmed_row(0) == "Error opening application file." && vc.keys_left() == 0;
+    return told ? app::exit_status : 100;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
+  EXPECT_EQ(vc.files(), std::vector<std::string>{"Starbase.txt"});
 }
 
 TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {

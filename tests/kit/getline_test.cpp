@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kit/cursor.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -322,6 +324,28 @@ const EditCase kEditCases[] = {
      "7  #", 1, 0},
     {"AFieldOfNoCellsTakesOnlyExitKeys", free_text(0), "", "a{Left}{F10}{Enter}", 13, "", "#", 0,
      2},
+    {"ARequiredFieldOfNoCellsTakesItsExitKeys", free_text(0, 2), "", "a{Tab}", 9, "", "#", 0, 1},
+    {"ARequiredIntegerFieldOfNoCellsTakesItsExitKeys",
+     {.fieldtype = kit::kIntegerPicture, .picture = "", .maxlen = 5, .clear = 2},
+     "",
+     "{Up}",
+     -72,
+     "",
+     "#",
+     0,
+     0},
+    // integer pictures with clear 2 whose literals let no text pass the exit tests take the exit
+    // keys as if the tests passed; one where a text can pass keeps them
+    {"ALiteralBlankSecondFailsEveryTextSoEnterEndsAnEmptyField", integer("9 9", 2), "", "{Enter}",
+     13, "", "   #", 0, 0},
+    {"ALiteralBlankSecondFailsEveryTextSoEnterEndsWithTheGap", integer("9 9", 2), "", "1{Enter}",
+     13, "1 ", "1  #", 2, 0},
+    {"ALetterFirstTakesNoCharacterSoEnterEndsTheEmptyField", integer("A99", 2), "", "1{Enter}", 13,
+     "", "   #", 0, 1},
+    {"ALiteralBlankAfterAReachableEndKeepsTheExitTests", integer("99 9", 2), "",
+     "{Enter}12{Enter}{Backspace}{Enter}", 13, "1", "1   #", 1, 2},
+    {"ANonBlankLiteralKeepsTheExitTests", integer("9-9", 2), "", "{Enter}1{Enter}", 13, "1-",
+     "1- #", 2, 1},
     {"AnEmptyPictureGivesAFieldOfNoCells",
      {.fieldtype = kit::kFixedPicture, .picture = "", .maxlen = 5, .exitkey = 'q'},
      "",
@@ -432,6 +456,33 @@ TEST_F(GetlineTest, AMaxlenAbove79GivesAFieldOf79Cells) {
 }
 
 // ---- strchind ----
+
+// ---- an edit inside an edit ----
+
+char nested_buffer[20];
+
+// F1 opens a field of its own two rows down, as a help or look-up hook would, and puts the
+// cursor back where it was.
+int edit_nested_field(int* key) {
+  std::int16_t row = 0, col = 0;
+  kit::curget(&row, &col);
+  kit::curlocat(row + 2, 0);
+  kit::getline(6, nested_buffer, 1, 1, 0, 0, 0, kit::kFreeText, nullptr);
+  kit::curlocat(row, col);
+  *key = 0;
+  return 0;
+}
+
+TEST_F(GetlineTest, AnEditInsideAHookLeavesTheOuterEditWhole) {
+  kit::f1_exit = edit_nested_field;
+  EXPECT_EQ(run(free_text(10, 0), "hello", "J{F1}xyz{Enter}{End}!{Enter}"), 13);
+  EXPECT_STREQ(buffer, "Jello!");
+  EXPECT_EQ(text_at(kRow, kCol, 11), "Jello!    #");
+  EXPECT_EQ(vc.cursor_col(), kCol + 6);
+  EXPECT_STREQ(nested_buffer, "xyz");
+  EXPECT_EQ(text_at(kRow + 2, 0, 6), "xyz   ");
+  EXPECT_TRUE(vc.tones().empty());
+}
 
 TEST(StrchindTest, FindsTheFirstMatchOrTheTerminator) {
   EXPECT_EQ(kit::strchind(0, "A9XP"), 4);

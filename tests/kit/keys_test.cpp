@@ -208,6 +208,20 @@ TEST_F(KitTest, ChrExitRunsWhileNoKeyWaitsAndNotWhenOneDoes) {
   EXPECT_EQ(waits, 0);
   EXPECT_EQ(kit::get_chr(0), 'b');
   EXPECT_EQ(waits, 5);
+  EXPECT_EQ(vc.key_polls(), 7);  // one poll found 'a', six found the wait and then 'b'
+}
+
+// With the default idle hook get_chr waits in the keyboard read: no poll, and the time the key
+// took to come has passed on the timer all the same.
+TEST_F(KitTest, TheDefaultChrExitWaitsInTheReadWithoutPolling) {
+  constexpr int kTicks = 3;
+  const std::uint16_t start = platform::bios::peek_word(0x40, 0x6C);
+  vc.type("a").pause(kTicks * platform::VirtualConsole::kReadsPerTick).type("b");
+  EXPECT_EQ(kit::get_chr(0), 'a');
+  EXPECT_EQ(kit::get_chr(0), 'b');
+  EXPECT_EQ(vc.key_polls(), 0);
+  const std::uint16_t now = platform::bios::peek_word(0x40, 0x6C);
+  EXPECT_EQ(static_cast<std::uint16_t>(now - start), kTicks);
 }
 
 // ---- checkkey and getkey ----

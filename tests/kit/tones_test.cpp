@@ -23,17 +23,17 @@ class TonesTest : public ConsoleTest {
 TEST_F(TonesTest, BeepIs500HzForFourTicksThenSilence) {
   kit::beep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
-  EXPECT_EQ(vc.speaker_ports().divisor, 2386);
+  EXPECT_EQ(platform::bios::speaker_ports().divisor, 2386);
   EXPECT_FALSE(speaker_gate_open());
 }
 
 // Writing B6h to port 43h resets the timer's byte latch, so a divisor left half written by
 // an earlier program still loads low byte first.
 TEST_F(TonesTest, TheDivisorLoadsLowByteFirstWhateverTheLatchHeld) {
-  vc.speaker_ports().high_byte_next = true;
+  platform::bios::speaker_ports().high_byte_next = true;
   kit::beep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
-  EXPECT_EQ(vc.speaker_ports().divisor, 2386);
+  EXPECT_EQ(platform::bios::speaker_ports().divisor, 2386);
 }
 
 TEST_F(TonesTest, ShrtbeepIs500HzForTwoTicksThenSilence) {
@@ -56,6 +56,7 @@ TEST_P(TonePhaseTest, LastsItsTicksFromAnyPointWithinATick) {
   kit::beep();
   kit::shrtbeep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}, {500, 2}}));
+  EXPECT_EQ(platform::bios::tones_sounded(), vc.tones());
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsBefore, TonePhaseTest,
@@ -68,6 +69,7 @@ TEST_P(ToneWrapTest, KeepsItsLengthAcrossTheWrap) {
   vc.set_tick_count(GetParam());
   kit::beep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
+  EXPECT_EQ(platform::bios::tones_sounded(), vc.tones());
   EXPECT_EQ(ticks(), static_cast<std::uint16_t>(GetParam() + 4));
 }
 
@@ -97,9 +99,27 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, SilentToneTest,
                          ::testing::Values(SilentCase{0, 5}, SilentCase{0, 1}, SilentCase{1, 3},
                                            SilentCase{18, 3}));
 
+// The ports' own record times a tone by the tick counts read while it sounds, whatever the
+// backend measures: none read gives 0 ticks, and the ticks count from the first read on.
+TEST_F(TonesTest, ThePortsTimeEachToneByTheTickCountsReadWhileItSounds) {
+  namespace bios = platform::bios;
+  bios::port_out(0x43, 0xB6);
+  bios::port_out(0x42, 0x52);
+  bios::port_out(0x42, 0x09);
+  bios::port_out(0x61, 0x03);
+  bios::port_out(0x61, 0x00);
+  bios::port_out(0x61, 0x03);
+  for (int i = 0; i < 4 * platform::VirtualConsole::kReadsPerTick; ++i) ticks();
+  vc.type("a");
+  for (int i = 0; i < platform::VirtualConsole::kReadsPerTick; ++i)
+    vc.key_waiting();  // time passes without a read of the tick count
+  bios::port_out(0x61, 0x00);
+  EXPECT_EQ(bios::tones_sounded(), (std::vector<Tone>{{500, 0}, {500, 3}}));
+}
+
 TEST_F(TonesTest, NineteenHzIsTheLowestTone) {
   kit::sound1(19, 1);
-  EXPECT_EQ(vc.speaker_ports().divisor, 62798);
+  EXPECT_EQ(platform::bios::speaker_ports().divisor, 62798);
   ASSERT_EQ(vc.tones().size(), 1u);
   EXPECT_EQ(vc.tones()[0].ticks, 1u);
 }

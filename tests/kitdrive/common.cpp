@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/console.h"
+#include "platform/bios.h"
 #include "tests/kitdrive/routines.h"
 
 namespace kitdrive {
@@ -36,7 +36,7 @@ std::string escape_text(std::string_view text) {
 }
 
 std::string tones_since(std::size_t first) {
-  const auto& tones = platform::console().tones();
+  const auto& tones = platform::bios::tones_sounded();
   std::string text = " tones=";
   for (std::size_t i = first; i < tones.size(); ++i) {
     if (i > first) text += ',';
@@ -46,7 +46,7 @@ std::string tones_since(std::size_t first) {
 }
 
 std::size_t tone_count() {
-  return platform::console().tones().size();
+  return platform::bios::tones_sounded().size();
 }
 
 }  // namespace kitdrive

@@ -25,7 +25,7 @@ Lines run_get_int(const Args& args);  // get_int WIDTH CLEAR BEEP_SW EXITKEY AUT
 int int_arg(const Args& args, std::size_t index, std::string_view name);
 // Text escaped as in C: \\, \" and \xHH for every byte outside 0x20 to 0x7E.
 std::string escape_text(std::string_view text);
-// " tones=FxT,..." for the tones the console sounded from index first on.
+// " tones=FxT,..." for the tones the speaker ports sounded from index first on.
 std::string tones_since(std::size_t first);
 std::size_t tone_count();
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "kit/cursor.h"
 #include "platform/bios.h"
 #include "platform/conio.h"
+#include "platform/file_name.h"
 #include "tests/console_fixture.h"
 
 namespace {
@@ -120,6 +125,24 @@ TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
 
 // The echo is the key's glyph, control characters included: a line feed typed on the last row
 // must not scroll the screen, nor a carriage return or Backspace move the cursor back.
+// Each install is a machine just switched on: no half-read key, the speaker ports cleared.
+TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
+  vc.press("Up").type("a");
+  EXPECT_EQ(con::getch(), 0);
+  platform::bios::port_out(0x61, 0x03);
+  platform::bios::port_out(0x43, 0xB6);
+  platform::bios::port_out(0x42, 0x52);
+  platform::VirtualConsole next;
+  platform::install(&next);
+  next.type("b");
+  EXPECT_EQ(con::getch(), 'b');
+  EXPECT_EQ(platform::bios::port_in(0x61), 0);
+  EXPECT_EQ(platform::bios::speaker_ports().divisor, 0);
+  EXPECT_FALSE(platform::bios::speaker_ports().high_byte_next);
+  platform::install(&vc);
+  EXPECT_EQ(con::getch(), 'a');
+}
+
 TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOneColumnRight) {
   for (char c : std::string("q\r\n\t\b\a\x1b")) {
     con::gotoxy(1, 24);
@@ -188,11 +211,110 @@ TEST_F(FileTest, ReplacesAnEarlierFileOnlyWhenClosedWhole) {
   EXPECT_EQ(vc.files().size(), 1u);
 }
 
-TEST_F(FileTest, RefusesNamesOutsideTheDirectory) {
-  for (const char* name : {"", "a/b.txt", "../x.txt", "/tmp/x.txt"})
-    EXPECT_EQ(con::fopen(name, "w"), nullptr) << name;
+struct DiskNameCase {
+  const char* name;  // in code page 437
+  const char* on_disk;
+};
+
+// Separators become '_' and every byte its glyph in UTF-8.
+TEST(FileNameTest, TheNameOnDiskIsTheGlyphsWithSeparatorsMapped) {
+  const DiskNameCase cases[] = {
+      {"OS/2Hub.txt", "OS_2Hub.txt"},     {"AC/DC,.txt", "AC_DC,.txt"},
+      {"../x.txt", ".._x.txt"},           {"/", "_"},
+      {"Caf\x82,.txt", "Caf\u00e9,.txt"}, {"\x01\x09\x1b\x7f.txt", "\u263a\u25cb\u2190\u2302.txt"},
+      {"\xe1\xdb", "\u00df\u2588"},       {"NightOw.txt", "NightOw.txt"},
+  };
+  for (const DiskNameCase& c : cases)
+    EXPECT_EQ(platform::file_name_on_disk(c.name), std::optional<std::string>(c.on_disk)) << c.name;
+  for (const char* refused : {"", ".", ".."})
+    EXPECT_EQ(platform::file_name_on_disk(refused), std::nullopt) << refused;
+}
+
+TEST_F(FileTest, WritesUnderTheNameOnDiskAndKeepsTheBytesAsWritten) {
+  for (const char* name : {"a/b.txt", "../x.txt", "/tmp/x.txt", "Caf\x82,.txt"}) {
+    con::File* f = con::fopen(name, "w");
+    ASSERT_NE(f, nullptr) << name;
+    con::fwrite(name, std::strlen(name), 1, f);
+    EXPECT_EQ(con::fclose(f), 0);
+    EXPECT_EQ(vc.file_contents(*platform::file_name_on_disk(name)), name);
+  }
+  EXPECT_EQ(vc.files().size(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(vc.directory().parent_path() / "x.txt"));
+  EXPECT_TRUE(std::filesystem::exists(vc.directory() / "Caf\u00e9,.txt"));
+}
+
+TEST_F(FileTest, RefusesTheNamesNoFileCanHaveAndADirectoryInTheWay) {
+  for (const char* name : {"", ".", ".."}) EXPECT_EQ(con::fopen(name, "w"), nullptr) << name;
   std::filesystem::create_directory(vc.directory() / "dir.txt");
   EXPECT_EQ(con::fopen("dir.txt", "w"), nullptr);
+  EXPECT_EQ(con::fopen("a.txt", "r"), nullptr);
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+bool replace_file(const char* name, const char* text) {
+  con::File* f = con::fopen(name, "w");
+  if (f == nullptr) return false;
+  con::fwrite(text, std::strlen(text), 1, f);
+  return con::fclose(f) == 0;
+}
+
+void make_file(const std::filesystem::path& path, const char* text, mode_t mode) {
+  std::ofstream(path) << text;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+TEST_F(FileTest, TheReplacementKeepsTheModeOfTheFileItReplaces) {
+  for (mode_t mode : {0600, 0640, 0604}) {
+    make_file(vc.directory() / "a.txt", "old", mode);
+    ASSERT_TRUE(replace_file("a.txt", "new"));
+    EXPECT_EQ(vc.file_contents("a.txt"), "new");
+    EXPECT_EQ(mode_of(vc.directory() / "a.txt"), mode);
+  }
+}
+
+TEST_F(FileTest, ANewFileGetsTheModeOfAPlainCreate) {
+  for (mode_t mask : {022, 077, 002}) {
+    const mode_t earlier = ::umask(mask);
+    const std::string name = "new" + std::to_string(mask) + ".txt";
+    const bool written = replace_file(name.c_str(), "x");
+    ::umask(earlier);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(mode_of(vc.directory() / name), 0666 & ~mask) << mask;
+  }
+}
+
+// A file the user may not write is not replaced; a new file beside it is still written, so the
+// refusal is the file's own.
+TEST_F(FileTest, AWriteProtectedFileRefusesTheOpenForAnOrdinaryUser) {
+  give_to_ordinary_user(vc.directory());
+  make_file(vc.directory() / "a.txt", "protected", 0444);
+  give_to_ordinary_user(vc.directory() / "a.txt");
+  const int result = run_as_ordinary_user([] {
+    const bool refused = con::fopen("a.txt", "w") == nullptr;
+    return (refused ? 1 : 0) | (replace_file("b.txt", "b") ? 2 : 0);
+  });
+  EXPECT_EQ(result, 3);
+  EXPECT_EQ(vc.file_contents("a.txt"), "protected");
+  EXPECT_EQ(mode_of(vc.directory() / "a.txt"), 0444);
+  EXPECT_EQ(vc.files().size(), 2u);  // a.txt and b.txt, no temporary file
+}
+
+TEST_F(FileTest, RootReplacesAWriteProtectedFileKeepingItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  make_file(vc.directory() / "a.txt", "old", 0440);
+  ASSERT_EQ(::chown((vc.directory() / "a.txt").c_str(), kOrdinaryId, kOrdinaryId), 0);
+  ASSERT_TRUE(replace_file("a.txt", "new"));
+  struct stat status {};
+  ASSERT_EQ(::stat((vc.directory() / "a.txt").c_str(), &status), 0);
+  EXPECT_EQ(vc.file_contents("a.txt"), "new");
+  EXPECT_EQ(status.st_uid, kOrdinaryId);
+  EXPECT_EQ(status.st_gid, kOrdinaryId);
+  EXPECT_EQ(status.st_mode & 07777, 0440u);
 }
 
 TEST_F(FileTest, AFailedWriteOrCloseLeavesTheEarlierFileWholeAndNoTemporaryFile) {

@@ -2,6 +2,7 @@
 // written application file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,19 +139,17 @@ TEST_F(FormInTerminal, ANoAndASecondPassLeaveOnlyTheSecondPassAnswers) {
   EXPECT_EQ(contents("NightOw.txt"), "0992,Night Owl BBS,Second Sysop,,,,,,,,,,,,,,,,,,Local HUB");
 }
 
-TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorEndsWithTheErrorAndNoFile) {
+TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorWritesTheFileInTheDirectory) {
   std::filesystem::create_directory(dir_.path() / "a");
   Answers a = empty_answers();
   a.text[0] = "a/b";
   type_pass(a);
-  session_->send("y");
-  auto status = session_->wait_exit();
-  ASSERT_TRUE(status && status->exited) << screen();
-  EXPECT_EQ(status->code, 1);
-  EXPECT_EQ(files(), std::vector<std::string>{"a"});
+  EXPECT_EQ(confirm_and_exit(), 0);
+  std::vector<std::string> names = files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "a_b,.txt"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "a"));
-  // The message stays readable on the terminal after the program has restored it.
-  EXPECT_NE(screen().find("Error opening application file."), std::string::npos) << screen();
+  EXPECT_EQ(contents("a_b,.txt"), "0992,a/b,,,,,,,,,,,,,,,,,,,Local HUB");
 }
 
 // Standard output sent to a file: the form runs on the controlling terminal all the same, and

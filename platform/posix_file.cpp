@@ -1,0 +1,136 @@
+// The application file on a POSIX system. The new contents go to a hidden file beside the target
+// and replace it by a rename only once they are closed whole; the earlier file, if any, is left
+// as it was until then.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/conio.h"
+#include "platform/console.h"
+#include "platform/file_faults.h"
+#include "platform/file_name.h"
+
+namespace con {
+
+struct File {
+  std::filesystem::path target;
+  std::filesystem::path temporary;
+  int fd = -1;
+  bool failed = false;
+};
+
+namespace {
+
+using platform::file_step_fails;
+using platform::FileStep;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// mkstemp makes the file private; a new application file gets the mode a plain create would.
+mode_t ordinary_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// What stands at the target now: nothing, a file the program may write, or something that
+// cannot be replaced (a directory, a file the user may not write).
+enum class Earlier { none, writable_file, in_the_way };
+
+Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
+  if (::stat(target.c_str(), &status) != 0)
+    return errno == ENOENT ? Earlier::none : Earlier::in_the_way;
+  if (!S_ISREG(status.st_mode)) return Earlier::in_the_way;
+  // Whether a plain open for writing would be allowed, by the effective user and groups.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Earlier::in_the_way;
+  return Earlier::writable_file;
+}
+
+// The replacement keeps the earlier file's mode, and for root its owner and group too (the owner
+// first: a change of owner clears the set-id bits).
+bool take_over(int fd, const struct stat& earlier) {
+  if (::geteuid() == 0 && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) return false;
+  return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+}
+
+void discard(File* file) {
+  if (file->fd >= 0) ::close(file->fd);
+  std::error_code ignored;
+  std::filesystem::remove(file->temporary, ignored);
+  delete file;
+}
+
+}  // namespace
+
+File* fopen(const char* name, const char* mode) {
+  if (std::string_view(mode) != "w") return nullptr;
+  std::optional<std::string> disk_name = platform::file_name_on_disk(name);
+  if (!disk_name || file_step_fails(FileStep::open)) return nullptr;
+  std::filesystem::path dir = platform::console().file_directory();
+  std::filesystem::path target = dir / *disk_name;
+  struct stat status {};
+  const Earlier earlier = earlier_file(target, status);
+  if (earlier == Earlier::in_the_way) return nullptr;
+  std::string pattern = (dir / ("." + *disk_name + ".XXXXXX")).string();
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return nullptr;
+  File* file = new File{target, pattern, fd};
+  const bool mode_set = earlier == Earlier::writable_file ? take_over(fd, status)
+                                                          : ::fchmod(fd, ordinary_file_mode()) == 0;
+  if (!mode_set) {
+    discard(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file) {
+  if (file == nullptr || size == 0 || count == 0) return 0;
+  if (file->failed || file_step_fails(FileStep::write)) {
+    file->failed = true;
+    return 0;
+  }
+  std::string text;
+  for (char c : std::string_view(static_cast<const char*>(data), size * count)) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  if (!write_all(file->fd, text.data(), text.size())) {
+    file->failed = true;
+    return 0;
+  }
+  return count;
+}
+
+int fclose(File* file) {
+  if (file == nullptr) return EOF;
+  bool ok = !file->failed && !file_step_fails(FileStep::close) && ::fsync(file->fd) == 0;
+  ok = ::close(file->fd) == 0 && ok;
+  file->fd = -1;
+  std::error_code ec;
+  if (ok) {
+    std::filesystem::rename(file->temporary, file->target, ec);
+    ok = !ec;
+  }
+  discard(file);
+  return ok ? 0 : EOF;
+}
+
+}  // namespace con
