@@ -190,13 +190,7 @@ void TerminalConsole::flush() {
 void TerminalConsole::compose_frame() {
   const int rows = visible_rows();
   const int cols = visible_cols();
-  if (!front_known_) {
-    out_ += caps_.clear;
-    front_.assign(static_cast<std::size_t>(rows * cols), ' ');
-    cursor_row_ = 0;
-    cursor_col_ = 0;
-    front_known_ = true;
-  }
+  if (!front_known_) take_blank_screen(rows, cols);
   std::string notice;
   if (too_small()) {
     char text[100];
@@ -211,6 +205,17 @@ void TerminalConsole::compose_frame() {
   drawn_version_ = screen().version();
 }
 
+// Cleared, the terminal shows blanks and the cursor is home; a terminal that cannot clear gets
+// every cell.
+void TerminalConsole::take_blank_screen(int rows, int cols) {
+  const bool clears = !caps_.clear.empty();
+  out_ += caps_.clear;
+  front_.assign(static_cast<std::size_t>(rows * cols), clears ? ' ' : kUnknownCell);
+  cursor_row_ = clears ? 0 : -1;
+  cursor_col_ = clears ? 0 : -1;
+  front_known_ = true;
+}
+
 // The screen's cell, or on a terminal too small, the notice over its last row.
 std::uint8_t TerminalConsole::wanted_cell(int row, int col, const std::string& notice) const {
   if (!notice.empty() && row == size_.rows - 1)
@@ -219,7 +224,7 @@ std::uint8_t TerminalConsole::wanted_cell(int row, int col, const std::string& n
 }
 
 void TerminalConsole::put_cell(int row, int col, std::uint8_t byte) {
-  std::uint8_t& shown = front_[static_cast<std::size_t>(row * visible_cols() + col)];
+  std::int16_t& shown = front_[static_cast<std::size_t>(row * visible_cols() + col)];
   if (shown == byte) return;
   // Writing there would scroll the whole screen up a row.
   if (caps_.bottom_right_scrolls && row == size_.rows - 1 && col == size_.cols - 1) return;

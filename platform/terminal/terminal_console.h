@@ -97,6 +97,7 @@ class TerminalConsole : public Console {
 
   // ---- output ----
   void compose_frame();
+  void take_blank_screen(int rows, int cols);
   std::uint8_t wanted_cell(int row, int col, const std::string& notice) const;
   void put_cell(int row, int col, std::uint8_t byte);
   void place_cursor();
@@ -152,7 +153,9 @@ class TerminalConsole : public Console {
   bool stop_typed_ = false;
 
   TerminalSize size_;
-  std::vector<std::uint8_t> front_;  // what the terminal shows, visible_rows x visible_cols
+  // What the terminal shows, visible_rows x visible_cols: a code page 437 byte, or kUnknownCell.
+  static constexpr std::int16_t kUnknownCell = -1;
+  std::vector<std::int16_t> front_;
   bool front_known_ = false;
   int cursor_row_ = -1;  // where the terminal's cursor is; -1: not known
   int cursor_col_ = -1;

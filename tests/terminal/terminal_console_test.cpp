@@ -95,16 +95,16 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { make_console(); }
 
-  void make_console(bool bottom_right_scrolls = false) {
+  void make_console(platform::TerminalCapabilities caps = capabilities()) {
     console_.reset();
-    console_ = std::make_unique<TerminalConsole>(platform::TerminalLink{
-                                                     .input_fd = input_.read_end(),
-                                                     .output_fd = output_.write_end(),
-                                                     .clock = [this] { return now_; },
-                                                     .measure = [this] { return size_; },
-                                                 },
-                                                 signals_, capabilities(bottom_right_scrolls),
-                                                 platform::KeyDecoder(), false);
+    console_ =
+        std::make_unique<TerminalConsole>(platform::TerminalLink{
+                                              .input_fd = input_.read_end(),
+                                              .output_fd = output_.write_end(),
+                                              .clock = [this] { return now_; },
+                                              .measure = [this] { return size_; },
+                                          },
+                                          signals_, std::move(caps), platform::KeyDecoder(), false);
   }
   // The first frame, taken out of the way.
   std::string first_frame() {
@@ -132,6 +132,16 @@ TEST_F(TerminalConsoleTest, TheFirstFrameTakesTheScreenAsksForTheKeyProtocolAndC
   screen().set_cell(0, 1, {'i', 7});
   screen().set_cursor(0, 2);
   EXPECT_EQ(first_frame(), "<smcup><smkx><sgr0>\x1b[?u\x1b[c<clear>Hi");
+}
+
+// Without a way to clear the screen, nothing is known of what it shows: every cell goes out.
+TEST_F(TerminalConsoleTest, ATerminalThatCannotClearGetsEveryCell) {
+  platform::TerminalCapabilities caps = capabilities();
+  caps.clear.clear();
+  make_console(caps);
+  std::string out = first_frame();
+  EXPECT_EQ(count(out, " "), 80u * 25u);
+  EXPECT_EQ(count(out, "\x1b["), 2u + 25u + 1u) << "the query, a move to each row, the cursor";
 }
 
 TEST_F(TerminalConsoleTest, OnlyChangedCellsAreSentAndTheCursorOnlyWhenItMoved) {
@@ -174,7 +184,7 @@ TEST_F(TerminalConsoleTest, OnlyChangedCellsAreSentAndTheCursorOnlyWhenItMoved) 
 
 TEST_F(TerminalConsoleTest, TheBottomRightCellIsLeftAloneWhereWritingItWouldScroll) {
   for (bool scrolls : {false, true}) {
-    make_console(scrolls);
+    make_console(capabilities(scrolls));
     first_frame();
     screen().set_cell(24, 79, {'z', 7});
     screen().set_cell(24, 78, {'y', 7});
