@@ -437,10 +437,13 @@ void TerminalConsole::answer_signals() {
 // (modes, screen, the whole frame) when it continues.
 void TerminalConsole::suspend() {
   if (leave_for_stop()) stop_unless_continued();
-  pending_.stop = false;
+  // The continue, and a resize while stopped, are answered here, by one new frame.
+  collect_signals();
+  if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
+  pending_ = {};
   take_modes();
   take_screen();
-  drawn_ = false;
+  take_new_size();
 }
 
 // Gives the terminal back, as restore does; false when a continue came meanwhile, which cancels
