@@ -39,11 +39,6 @@ constexpr std::string_view kLinuxBellDefaults = "\033[10]\033[11]";
 constexpr Keystroke kCtrlBackslash{43, 28};
 constexpr Keystroke kCtrlC{46, 3};
 constexpr Keystroke kCtrlZ{44, 26};
-
-bool same_key(Keystroke a, Keystroke b) {
-  return a.scan == b.scan && a.chr == b.chr;
-}
-
 constexpr Millis kQuitPair{1000};
 
 // The kitty keyboard protocol: its flags asked for (then the device attributes), the
@@ -106,8 +101,9 @@ void TerminalConsole::give_modes_back() {
 }
 
 // The first time, the terminal is asked whether it speaks the kitty keyboard protocol, and for
-// its device attributes, which every terminal answers, so that the answer to the first is not
-// waited for in vain; the frame goes out without waiting for either.
+// its device attributes, which every terminal answers, so that a terminal that knows nothing of
+// the first is not left with a query open. Nothing waits for the answers: the decoder swallows
+// them whenever they come, and the first pushes the flag (take_notes).
 void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
@@ -374,12 +370,12 @@ void TerminalConsole::push_key_reports() {
 
 // The terminal's quit and suspend keys act at once, wherever they come in the typeahead.
 void TerminalConsole::take_key(Keystroke key, Millis at) {
-  if (same_key(key, kCtrlBackslash)) throw QuitKeysTyped{};
-  if (same_key(key, kCtrlZ)) {
+  if (key == kCtrlBackslash) throw QuitKeysTyped{};
+  if (key == kCtrlZ) {
     stop_typed_ = true;
     return;
   }
-  if (same_key(key, kCtrlC)) {
+  if (key == kCtrlC) {
     if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) throw QuitKeysTyped{};
     last_ctrl_c_ = at;
   }
