@@ -2,6 +2,8 @@
 // unread when the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,9 +52,14 @@ TEST_F(PasteTest, AKeyTypedAfterAPasteOf10000CharactersTakesEffectSoon) {
   expect_cursor(6, 45);
   std::this_thread::sleep_for(kTypingPause);
   const int bells = s_->bells();
+  const auto sent = ptytest::Clock::now();
   s_->send("\r");
   // Ten thousand refusals of two ticks each would take nine minutes.
   expect_cursor(7, 15, Millis{5000});
+  std::printf("Enter after the paste took effect in %lld ms; %d bells\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<Millis>(ptytest::Clock::now() - sent).count()),
+              bells);
   EXPECT_EQ(trimmed_row(6), "     BBS Name: " + std::string(30, 'x'));
   EXPECT_LT(bells, 40) << "a bell for most refused keys";
 }
