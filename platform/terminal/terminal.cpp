@@ -1,29 +1,28 @@
 #include "platform/terminal/terminal.h"
 
-#include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/terminal_type.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform {
 namespace {
 
 constexpr int kUnusableTerminal = 2;
+constexpr int kLeftByQuitKeys = 130;
 
 void say(const std::string& text) {
   std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
@@ -34,17 +33,49 @@ std::string size_text(int cols, int rows) {
   return std::to_string(cols) + "x" + std::to_string(rows);
 }
 
-// Why the program cannot run here, or nothing when it can.
-std::optional<std::string> unusable_terminal() {
-  const std::string needed = "a terminal of at least " + size_text(Screen::kCols, Screen::kRows);
-  if (!::isatty(STDIN_FILENO)) return "standard input is not a terminal; start it in " + needed;
-  if (!::isatty(STDOUT_FILENO)) return "standard output is not a terminal; start it in " + needed;
+std::string needed_terminal() {
+  return "a terminal of at least " + size_text(Screen::kCols, Screen::kRows);
+}
+
+// The terminal the form runs on, opened anew so that its own file description can be made
+// non-blocking without touching the shell's: standard output's, or when that is redirected, the
+// controlling terminal. -1 when there is none.
+int open_terminal() {
+  const char* path = ::isatty(STDOUT_FILENO) ? ::ttyname(STDOUT_FILENO) : "/dev/tty";
+  if (path == nullptr) return -1;
+  return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+class TerminalFile {
+ public:
+  TerminalFile() : fd_(open_terminal()) {}
+  ~TerminalFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TerminalFile(const TerminalFile&) = delete;
+  TerminalFile& operator=(const TerminalFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<TerminalSize> measured_size(int fd) {
   winsize size{};
-  bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
-  if (known && (size.ws_col < Screen::kCols || size.ws_row < Screen::kRows))
-    return "the terminal is " + size_text(size.ws_col, size.ws_row) +
-           " (columns x rows); it needs " + size_text(Screen::kCols, Screen::kRows) +
-           ". Enlarge it and start again.";
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+// Why the program cannot run on terminal fd, or nothing when it can.
+std::optional<std::string> unusable_terminal(int fd) {
+  if (!::isatty(STDIN_FILENO))
+    return "standard input is not a terminal; start it in " + needed_terminal();
+  if (fd < 0) return "standard output is not a terminal; start it in " + needed_terminal();
+  std::optional<TerminalSize> size = measured_size(fd);
+  if (size && (size->cols < Screen::kCols || size->rows < Screen::kRows))
+    return "the terminal is " + size_text(size->cols, size->rows) + " (columns x rows); it needs " +
+           size_text(Screen::kCols, Screen::kRows) + ". Enlarge it and start again.";
   return std::nullopt;
 }
 
@@ -56,18 +87,13 @@ std::string shown_on_terminal(const char* text) {
 }
 
 // Why terminfo's entry for the terminal will not do, or nothing when it will.
-std::optional<std::string> unusable_terminal_type() {
+std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>& info) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
   const std::string named = "the terminal type \"" + shown_on_terminal(term) + "\" (TERM)";
-  switch (terminal_type()) {
-    case TerminalType::kUsable:
-      return std::nullopt;
-    case TerminalType::kUnknown:
-      return named + " is not known to terminfo";
-    case TerminalType::kNoCursorMovement:
-      return named + " cannot place the cursor; set TERM to the terminal's real type";
-  }
+  if (!info) return named + " is not known to terminfo";
+  if (info->capabilities.cursor_move.empty())
+    return named + " cannot place the cursor; set TERM to the terminal's real type";
   return std::nullopt;
 }
 
@@ -75,8 +101,8 @@ bool utf8_locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// The code page 437 glyphs go out as UTF-8 whatever locale the environment names; ncursesw
-// writes them only under a UTF-8 locale. False when none is installed.
+// The screen goes out, and typed characters come in, as UTF-8: the C library's character
+// functions must agree, whatever locale the environment names. False when none is installed.
 bool use_utf8_characters() {
   std::setlocale(LC_CTYPE, "");
   for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"})
@@ -89,58 +115,22 @@ bool on_linux_console() {
   return term != nullptr && std::strncmp(term, "linux", 5) == 0;
 }
 
-// Every key arrives as bytes: no signal keys, no flow control, no carriage-return translation
-// (Enter must stay 13, Ctrl-J 10), eight bits.
-void take_keys_raw() {
-  termios modes{};
-  if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
-  modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK | INPCK);
-  modes.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
-  modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+TerminalLink link_to(int fd) {
+  return {
+      .input_fd = fd,
+      .output_fd = fd,
+      .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
+      .measure =
+          [fd] {
+            return measured_size(fd).value_or(TerminalSize{Screen::kRows, Screen::kCols});
+          },
+  };
 }
-
-// The curses session on the terminal; destroying it puts the terminal back as it was found.
-class CursesSession {
- public:
-  // Nothing when newterm fails.
-  static std::unique_ptr<CursesSession> open() {
-    termios found{};
-    ::tcgetattr(STDIN_FILENO, &found);
-    use_tioctl(TRUE);
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (screen == nullptr) return nullptr;
-    return std::unique_ptr<CursesSession>(new CursesSession(screen, found));
-  }
-
-  ~CursesSession() {
-    endwin();
-    delscreen(screen_);
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &found_);
-  }
-  CursesSession(const CursesSession&) = delete;
-  CursesSession& operator=(const CursesSession&) = delete;
-
- private:
-  CursesSession(SCREEN* screen, const termios& found) : screen_(screen), found_(found) {
-    set_term(screen_);
-    raw();
-    noecho();
-    nonl();
-    take_keys_raw();
-    def_prog_mode();
-    keypad(stdscr, TRUE);  // the keys then send the strings terminfo lists for them
-  }
-
-  SCREEN* screen_;
-  termios found_;
-};
 
 struct Outcome {
   int status = 0;
   int signal = 0;
+  bool quit = false;
   std::exception_ptr failure;
 };
 
@@ -151,6 +141,8 @@ Outcome run_body(const std::function<int()>& body, TerminalConsole& console) {
     outcome.status = body();
   } catch (const TerminalSignal& signal) {
     outcome.signal = signal.number;
+  } catch (const QuitKeysTyped&) {
+    outcome.quit = true;
   } catch (...) {
     outcome.failure = std::current_exception();
   }
@@ -163,6 +155,10 @@ int finish(const Outcome& outcome) {
     end_by_signal(outcome.signal);
     return 128 + outcome.signal;
   }
+  if (outcome.quit) {
+    say("the form was left; no application file was written");
+    return kLeftByQuitKeys;
+  }
   if (outcome.failure) std::rethrow_exception(outcome.failure);
   return outcome.status;
 }
@@ -170,11 +166,13 @@ int finish(const Outcome& outcome) {
 }  // namespace
 
 int run_on_terminal(const std::function<int()>& body) {
-  if (auto problem = unusable_terminal()) {
+  TerminalFile terminal;
+  if (auto problem = unusable_terminal(terminal.fd())) {
     say(*problem);
     return kUnusableTerminal;
   }
-  if (auto problem = unusable_terminal_type()) {
+  std::optional<Terminfo> info = read_terminfo(nullptr);
+  if (auto problem = unusable_terminal_type(info)) {
     say(*problem);
     return kUnusableTerminal;
   }
@@ -183,20 +181,20 @@ int run_on_terminal(const std::function<int()>& body) {
         "(or another UTF-8 locale) and start again");
     return kUnusableTerminal;
   }
-  KeyDecoder decoder(terminfo_keys(nullptr));
   TerminalSignals signals;
   Outcome outcome;
   std::string error_text;
   {
-    auto session = CursesSession::open();
-    if (!session) {
-      say("cannot set up the terminal");
-      return kUnusableTerminal;
-    }
-    TerminalConsole console(signals, std::move(decoder), on_linux_console());
+    TerminalConsole console(
+        link_to(terminal.fd()), signals, std::move(info->capabilities),
+        KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
+        on_linux_console());
     outcome = run_body(body, console);
+    console.restore();
     error_text = console.error_text();
   }
+  // A signal that came after the last wait still ends the program by it.
+  if (int late = signals.take().terminate; late != 0 && outcome.signal == 0) outcome.signal = late;
   if (!error_text.empty()) {
     if (error_text.back() != '\n') error_text += '\n';
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, error_text.data(), error_text.size());

@@ -4,23 +4,52 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iterator>
 #include <system_error>
+
+#include "platform/terminal/terminal_io.h"
 
 namespace platform {
 namespace {
 
-constexpr int kHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+// Every signal whose default action ends the process, apart from the crashes.
+constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kJobControl[] = {SIGWINCH, SIGCONT, SIGTSTP};
+constexpr std::size_t kHandledCount =
+    std::size(kTerminating) + std::size(kCrashes) + std::size(kJobControl);
+
+// How long a crash waits for the terminal to take the reset.
+constexpr int kCrashWriteMs = 1000;
 
 volatile std::sig_atomic_t terminate_signal = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t stop_requested = 0;
 int wake_pipe[2] = {-1, -1};
-struct sigaction previous[std::size(kHandled)];
-bool installed[std::size(kHandled)];
+
+struct Handled {
+  int number = 0;
+  bool installed = false;
+  struct sigaction previous {};
+};
+Handled handled[kHandledCount];
+
+// What a crash puts back; crash_fd -1 while nothing is prepared.
+volatile std::sig_atomic_t crash_fd = -1;
+termios crash_modes{};
+char crash_reset[256];
+std::size_t crash_reset_size = 0;
+
+void wake() {
+  char byte = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(wake_pipe[1], &byte, 1);
+}
 
 void on_signal(int number) {
   int saved_errno = errno;
@@ -28,8 +57,9 @@ void on_signal(int number) {
     case SIGWINCH:
       resized = 1;
       break;
-    case SIGCONT:
+    case SIGCONT:  // as the kernel does, a continue cancels a stop that has not happened yet
       continued = 1;
+      stop_requested = 0;
       break;
     case SIGTSTP:
       stop_requested = 1;
@@ -38,9 +68,20 @@ void on_signal(int number) {
       if (terminate_signal == 0) terminate_signal = number;
       break;
   }
-  char byte = 0;
-  [[maybe_unused]] ssize_t ignored = ::write(wake_pipe[1], &byte, 1);
+  wake();
   errno = saved_errno;
+}
+
+void on_crash(int number) {
+  int fd = crash_fd;
+  if (fd >= 0) {
+    std::string_view reset(crash_reset, crash_reset_size);
+    write_all(fd, reset, -1, kCrashWriteMs);
+    ::tcsetattr(fd, TCSANOW, &crash_modes);
+    ::tcflush(fd, TCIFLUSH);
+  }
+  // SA_RESETHAND put the default action back; SA_NODEFER lets it act at once.
+  ::raise(number);
 }
 
 void open_wake_pipe() {
@@ -67,14 +108,29 @@ bool ignored_at_start(int number) {
   return current.sa_handler == SIG_IGN;
 }
 
-void install_handler(std::size_t i) {
-  installed[i] = !ignored_at_start(kHandled[i]);
-  if (!installed[i]) return;
+bool is_crash(int number) {
+  return std::find(std::begin(kCrashes), std::end(kCrashes), number) != std::end(kCrashes);
+}
+
+void install_handler(Handled& h, int number) {
+  h.number = number;
+  h.installed = !ignored_at_start(number);
+  if (!h.installed) return;
   struct sigaction action {};
-  action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(kHandled[i], &action, &previous[i]);
+  if (is_crash(number)) {
+    action.sa_handler = on_crash;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  } else {
+    action.sa_handler = on_signal;
+    action.sa_flags = SA_RESTART;
+  }
+  ::sigaction(number, &action, &h.previous);
+}
+
+template <std::size_t N>
+void add_all(sigset_t& set, const int (&numbers)[N]) {
+  for (int number : numbers) sigaddset(&set, number);
 }
 
 }  // namespace
@@ -85,12 +141,16 @@ TerminalSignals::TerminalSignals() {
   resized = 0;
   continued = 0;
   stop_requested = 0;
-  for (std::size_t i = 0; i < std::size(kHandled); ++i) install_handler(i);
+  std::size_t i = 0;
+  for (int number : kTerminating) install_handler(handled[i++], number);
+  for (int number : kJobControl) install_handler(handled[i++], number);
+  for (int number : kCrashes) install_handler(handled[i++], number);
 }
 
 TerminalSignals::~TerminalSignals() {
-  for (std::size_t i = 0; i < std::size(kHandled); ++i)
-    if (installed[i]) ::sigaction(kHandled[i], &previous[i], nullptr);
+  for (Handled& h : handled)
+    if (h.installed) ::sigaction(h.number, &h.previous, nullptr);
+  forget_crash_restore();
   close_wake_pipe();
 }
 
@@ -100,11 +160,12 @@ int TerminalSignals::wake_fd() const {
 
 // With the signals held off, so that none comes between reading a flag and clearing it.
 PendingSignals TerminalSignals::take() {
-  sigset_t handled;
+  sigset_t held;
   sigset_t before;
-  sigemptyset(&handled);
-  for (int number : kHandled) sigaddset(&handled, number);
-  ::sigprocmask(SIG_BLOCK, &handled, &before);
+  sigemptyset(&held);
+  add_all(held, kTerminating);
+  add_all(held, kJobControl);
+  ::sigprocmask(SIG_BLOCK, &held, &before);
   drain_wake_pipe();
   PendingSignals pending;
   pending.terminate = terminate_signal;
@@ -116,6 +177,18 @@ PendingSignals TerminalSignals::take() {
   stop_requested = 0;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return pending;
+}
+
+void prepare_crash_restore(int fd, const termios& modes, std::string_view reset) {
+  crash_fd = -1;  // a crash meanwhile leaves the terminal alone rather than half prepared
+  crash_modes = modes;
+  crash_reset_size = std::min(reset.size(), sizeof crash_reset);
+  std::memcpy(crash_reset, reset.data(), crash_reset_size);
+  crash_fd = fd;
+}
+
+void forget_crash_restore() {
+  crash_fd = -1;
 }
 
 void end_by_signal(int number) {

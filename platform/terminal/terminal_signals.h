@@ -1,30 +1,49 @@
-// The signals the terminal backend answers. The handlers only set flags and wake the backend's
-// wait through a pipe; the backend acts on them between waits, where it is safe to.
+// The signals the terminal backend answers. The handlers of the ordinary signals only set flags
+// and wake the backend's waits through a pipe; the backend acts on them between waits, where it
+// is safe to. A crash cannot wait: its handler puts the terminal back with async-signal-safe
+// calls only, from what was prepared for it beforehand (prepare_crash_restore).
 #pragma once
+
+#include <termios.h>
+
+#include <string_view>
 
 namespace platform {
 
 struct PendingSignals {
-  int terminate = 0;       // SIGTERM, SIGHUP or SIGINT: the number of the first that came
+  int terminate = 0;       // the first signal that came whose default action ends the process
   bool resized = false;    // SIGWINCH
   bool continued = false;  // SIGCONT
-  bool stop = false;       // SIGTSTP sent from outside (Ctrl-Z is a key, not a signal)
+  bool stop = false;       // SIGTSTP, and no SIGCONT after it
+};
+
+// Where the backend learns of signals: readable wake_fd() when one came, take() to collect.
+class SignalSource {
+ public:
+  virtual ~SignalSource() = default;
+  virtual int wake_fd() const = 0;
+  // The signals that came since the last call; clears them.
+  virtual PendingSignals take() = 0;
 };
 
 // Installs the handlers for its lifetime and puts the earlier ones back when destroyed. A signal
 // that was ignored when the program started (nohup) stays ignored. One instance at a time.
-class TerminalSignals {
+class TerminalSignals : public SignalSource {
  public:
   TerminalSignals();
-  ~TerminalSignals();
+  ~TerminalSignals() override;
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-  // Readable when a signal has come since the last take().
-  int wake_fd() const;
-  // The signals that came since the last call; clears them.
-  PendingSignals take();
+  int wake_fd() const override;
+  PendingSignals take() override;
 };
+
+// What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes to terminal fd before it ends
+// the process by its default action: reset (at most 255 bytes), then modes put back, pending
+// input discarded. Called again whenever reset changes; fd -1 leaves the terminal alone.
+void prepare_crash_restore(int fd, const termios& modes, std::string_view reset);
+void forget_crash_restore();
 
 // Ends the process by signal number with its default action, as if the signal had never been
 // caught, so the parent sees the program killed by it. Returns only if that did not end it.

@@ -211,6 +211,12 @@ bool PtySession::settle(Millis quiet, Millis timeout) {
   return false;
 }
 
+std::size_t PtySession::unread_output() const {
+  int queued = 0;
+  if (closed_ || ::ioctl(master_, FIONREAD, &queued) != 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
+
 // ---- the emulated screen ----
 
 char32_t PtySession::cell(int row, int col) const {
@@ -261,6 +267,30 @@ std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
   while (pump()) {
   }
   return exit_status(status);
+}
+
+std::optional<ExitStatus> PtySession::wait_exit_without_reading(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  int status = 0;
+  while (!reaped_) {
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      return exit_status(status);
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(kPumpSlice);
+  }
+  return std::nullopt;
+}
+
+char PtySession::state() const {
+  if (reaped_) return '?';
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // pid (name) state ...: the name may hold blanks and parentheses, so from the last ')'.
+  std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
 void PtySession::resize(int rows, int cols) {

@@ -84,6 +84,8 @@ class PtySession {
   bool wait_for_text(std::string_view text, Millis timeout = kPatience);
   // Takes in output until none has come for `quiet`; false when it never went quiet in timeout.
   bool settle(Millis quiet = Millis{200}, Millis timeout = kPatience);
+  // How many bytes the program wrote that are not taken in yet (the terminal's output queue).
+  std::size_t unread_output() const;
   // Every byte the program wrote so far, and when the last of them came.
   const std::string& output() const { return output_; }
   Clock::time_point last_output_at() const { return last_output_at_; }
@@ -106,6 +108,10 @@ class PtySession {
   void signal(int number);
   // Waits for the program to end, taking in its last output; nothing when it did not end in time.
   std::optional<ExitStatus> wait_exit(Millis timeout = kPatience);
+  // The same without taking in output, as a terminal that has stopped reading.
+  std::optional<ExitStatus> wait_exit_without_reading(Millis timeout = kPatience);
+  // The program's state letter in /proc (R, S, T for stopped, ...); '?' once it has ended.
+  char state() const;
   // Resizes the terminal; the kernel sends the program SIGWINCH.
   void resize(int rows, int cols);
   // The terminal's modes now, read on the master side (valid after the program ended too).

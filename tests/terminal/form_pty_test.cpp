@@ -42,11 +42,12 @@ Answers longest_answers() {
 class FormInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ =
-        std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
+    session_ = std::make_unique<PtySession>(program());
     ASSERT_TRUE(session_->wait_for_text("press any key to continue...")) << screen();
   }
   void TearDown() override { session_.reset(); }
+
+  virtual Program program() const { return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()}; }
 
   std::string screen() const { return session_->screen_text(); }
 
@@ -179,5 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosingLineCase{"Separator", "OS/2 Hub", "OS_2Hub.txt",
                                       "Application file: OS_2Hub.txt (41 bytes)"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Standard output sent to a file: the form runs on the controlling terminal all the same, and
+// the closing line goes to the file.
+class FormWithOutputToAFile : public FormInTerminal {
+ protected:
+  Program program() const override {
+    return {.argv = {"/bin/sh", "-c", "exec \"$1\" >closing.log", "sh", APPGEN_EXECUTABLE},
+            .cwd = dir_.path()};
+  }
+};
+
+TEST_F(FormWithOutputToAFile, RunsOnTheTerminalAndTheClosingLineGoesToTheFile) {
+  type_pass(example());
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(contents("closing.log"), "Application file: NightOw.txt (152 bytes)\n");
+  EXPECT_EQ(contents("NightOw.txt").size(), 152u);
+  EXPECT_EQ(session_->output().find("Application file:"), std::string::npos);
+}
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "app/flow.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/keystroke.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/pty/pty_session.h"
 
@@ -328,7 +328,10 @@ TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
 INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
                          ::testing::Values(Redirection{"StdinFromDevNull", "exec \"$1\" </dev/null",
                                                        "standard input is not a terminal"},
-                                           Redirection{"StdoutToDevNull", "exec \"$1\" >/dev/null",
+                                           // In a session of its own: no controlling
+                                           // terminal to run on instead.
+                                           Redirection{"StdoutToDevNullAndNoControllingTerminal",
+                                                       "exec setsid -w \"$1\" >/dev/null",
                                                        "standard output is not a terminal"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

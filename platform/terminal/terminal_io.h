@@ -1,0 +1,21 @@
+// Writing to the terminal without ever blocking past a limit or a wake-up: the one loop through
+// which every byte for the terminal goes, also from a signal handler.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+enum class WriteEnd {
+  kWritten,   // every byte was taken
+  kWoken,     // wake_fd became readable first
+  kTimedOut,  // the limit passed first
+  kFailed,    // the terminal is gone
+};
+
+// Writes bytes to fd, which must be non-blocking, waiting in poll for it to take more and for
+// wake_fd (-1: none) to become readable, at most timeout_ms in all (negative: no limit).
+// Removes what was written from the front of bytes. Async-signal-safe.
+WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms);
+
+}  // namespace platform

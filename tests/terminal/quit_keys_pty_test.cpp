@@ -1,0 +1,144 @@
+// The terminal's own keys in the form: Ctrl-\ and a second Ctrl-C within a second leave it,
+// Ctrl-Z suspends it, a single Ctrl-C is still the PC's key, and a character that code page 437
+// lacks is refused with the bell.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Millis;
+using ptytest::Program;
+using ptytest::PtySession;
+
+constexpr const char* kLeftMessage = "appgen: the form was left; no application file was written";
+
+class FormKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
+    ASSERT_TRUE(s_->wait_for_text("press any key to continue...")) << s_->screen_text();
+  }
+
+  void to_bbs_name() {
+    s_->send(" ");
+    expect_cursor(6, 15);
+  }
+  void expect_cursor(int row, int col) {
+    ASSERT_TRUE(s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }))
+        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
+        << s_->screen_text();
+  }
+  std::string trimmed_row(int row) const {
+    std::string text = s_->row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // Sends bytes and waits for the bell that refuses them.
+  void expect_bells_after(const std::string& bytes, int more) {
+    const int bells = s_->bells();
+    s_->send(bytes);
+    ASSERT_TRUE(s_->wait_until([&] { return s_->bells() >= bells + more; })) << s_->bells();
+    s_->settle(Millis{100});
+    EXPECT_EQ(s_->bells(), bells + more);
+  }
+
+  ptytest::ScratchDirectory dir_;
+  std::unique_ptr<PtySession> s_;
+};
+
+struct QuitCase {
+  const char* name;
+  std::vector<std::string> writes;  // 100 ms apart
+};
+
+class QuitKeysTest : public FormKeysTest, public ::testing::WithParamInterface<QuitCase> {};
+
+// An earlier application file of the same name stays as it was, and nothing else is written.
+TEST_P(QuitKeysTest, LeaveTheFormWithStatus130AndWriteNothing) {
+  {
+    std::ofstream earlier(dir_.path() / "NightOw.txt");
+    earlier << "earlier";
+  }
+  to_bbs_name();
+  s_->send("Night Owl BBS\r");
+  expect_cursor(7, 15);
+  for (const std::string& bytes : GetParam().writes) {
+    s_->send(bytes);
+    std::this_thread::sleep_for(Millis{100});
+  }
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status) << "the program did not end\n" << s_->screen_text();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 130);
+  EXPECT_TRUE(ptytest::same_modes(s_->modes(), s_->modes_at_start()));
+  EXPECT_NE(s_->screen_text().find(kLeftMessage), std::string::npos) << s_->screen_text();
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"NightOw.txt"});
+  EXPECT_EQ(dir_.contents("NightOw.txt"), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitKeysTest,
+                         ::testing::Values(QuitCase{"CtrlBackslash", {"\x1c"}},
+                                           QuitCase{"CtrlBackslashAsAKittyReport", {"\x1b[92;5u"}},
+                                           QuitCase{"CtrlCTwice", {"\x03", "\x03"}},
+                                           QuitCase{"CtrlCTwiceAsXtermReports",
+                                                    {"\x1b[27;5;99~", "\x1b[27;5;99~"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormKeysTest, CtrlBackslashLeavesTheWelcomeScreenToo) {
+  s_->send("\x1c");
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited && status->code == 130);
+}
+
+// Ctrl-C alone is the PC's key, refused by the field with its tone; two more than a second
+// apart are two such keys.
+TEST_F(FormKeysTest, CtrlCsMoreThanASecondApartAreRefusedAndTheFormGoesOn) {
+  to_bbs_name();
+  expect_bells_after("\x03", 1);
+  std::this_thread::sleep_for(Millis{1300});
+  expect_bells_after("\x03", 1);
+  s_->send("Owl\r");
+  expect_cursor(7, 15);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: Owl");
+}
+
+// Ctrl-Z gives the terminal back as it was found and stops the program, which draws the form
+// anew when continued; the key is no character in the field.
+TEST_F(FormKeysTest, CtrlZSuspendsAndTheFormIsRedrawnWhenContinued) {
+  to_bbs_name();
+  s_->send("Ni");
+  expect_cursor(6, 17);
+  s_->send("\x1a");
+  ASSERT_TRUE(s_->wait_until([&] { return s_->state() == 'T'; })) << s_->state();
+  EXPECT_TRUE(ptytest::same_modes(s_->modes(), s_->modes_at_start()));
+  EXPECT_TRUE(
+      s_->wait_until([&] { return s_->screen_text().find("BBS Name:") == std::string::npos; }));
+  s_->signal(SIGCONT);
+  ASSERT_TRUE(s_->wait_for_text("BBS Name: Ni")) << s_->screen_text();
+  s_->send("ght\r");
+  expect_cursor(7, 15);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: Night");
+}
+
+// The euro sign and o with double acute have no code page 437 code: a bell each, nothing
+// stored, the next key taken as usual.
+TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEach) {
+  to_bbs_name();
+  s_->send("A");
+  expect_cursor(6, 16);
+  expect_bells_after("\xe2\x82\xac\xc5\x91", 2);
+  s_->send("B\r");
+  expect_cursor(7, 15);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: AB");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Signals in a real terminal: every one that ends the process gives the terminal back first,
+// also while the terminal takes no output; a crash too; a stop that a continue overtook does
+// not happen; a signal ignored at start stays ignored.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+
+#include <string>
+#include <thread>
+
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Millis;
+using ptytest::Program;
+using ptytest::PtySession;
+
+Program appgen() {
+  return {.argv = {APPGEN_EXECUTABLE}};
+}
+
+bool ready(const PtySession& s) {
+  return !s.output().empty() && (s.modes().c_lflag & ICANON) == 0;
+}
+
+// xterm-256color's rmcup and rmkx: the terminal's own screen and keypad mode back.
+constexpr const char* kOwnScreen = "\x1b[?1049l";
+constexpr const char* kKeypadOff = "\x1b[?1l\x1b>";
+
+// Makes the program draw frame after frame (each resize redraws the whole screen, some 2 KB)
+// while nothing takes its output in, until far more than the terminal's output queues hold
+// (some 68 KB) is waiting and the program's writes wait. Whether output waits to be read.
+bool block_output(PtySession& s) {
+  for (int round = 0; round < 80; ++round) {
+    s.resize(round % 2 == 0 ? 26 : 25, 80);
+    std::this_thread::sleep_for(Millis{15});
+  }
+  return s.unread_output() > 0;
+}
+
+std::string signal_name(int number) {
+  return sigabbrev_np(number);
+}
+
+class EndingSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignalTest, RestoresTheTerminalThenEndsByTheSignal) {
+  const int number = GetParam();
+  PtySession s(appgen());
+  ASSERT_TRUE(
+      s.wait_until([&] { return ready(s) && s.output().find("Quillmesh") != std::string::npos; }));
+  const std::size_t before = s.output().size();
+  s.signal(number);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(status->signal, number) << "exited " << status->exited << " code " << status->code;
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << ptytest::describe_modes(s.modes());
+  const std::string after = s.output().substr(before);
+  EXPECT_NE(after.find(kKeypadOff), std::string::npos);
+  EXPECT_NE(after.find(kOwnScreen), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminating, EndingSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF),
+                         [](const auto& info) { return signal_name(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignalTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& info) { return signal_name(info.param); });
+
+class BlockedOutputTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlockedOutputTest, ATerminatingSignalEndsTheProgramAndTheModesComeBack) {
+  const int number = GetParam();
+  PtySession s(appgen());
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  ASSERT_TRUE(block_output(s)) << "the output queue never filled";
+  s.signal(number);
+  // The program gives the terminal a second to take the restoring bytes, then ends anyway.
+  auto status = s.wait_exit_without_reading(Millis{5000});
+  ASSERT_TRUE(status) << "the program did not end while its output was blocked, state "
+                      << s.state();
+  EXPECT_EQ(status->signal, number);
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << ptytest::describe_modes(s.modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedOutputTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// Stopped and at once continued while its output is blocked: the continue cancels the stop, as
+// the kernel's own rule has it, and the program goes on.
+TEST(StopContinueTest, AContinueRightAfterAStopLeavesTheProgramRunning) {
+  PtySession s(appgen());
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  ASSERT_TRUE(block_output(s)) << "the output queue never filled";
+  s.signal(SIGTSTP);
+  std::this_thread::sleep_for(Millis{50});
+  s.signal(SIGCONT);
+  // Longer than the program waits for the terminal to take the bytes that give it back.
+  std::this_thread::sleep_for(Millis{2000});
+  EXPECT_NE(s.state(), 'T') << "the program is stopped";
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send(" ");
+  EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+}
+
+// Started under nohup, the program is not ended by a hangup.
+TEST(IgnoredSignalTest, StaysIgnored) {
+  PtySession s({.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$1\"", "sh", APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.signal(SIGHUP);
+  std::this_thread::sleep_for(Millis{300});
+  s.send(" ");
+  EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  s.signal(SIGTERM);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGTERM);
+}
+
+}  // namespace

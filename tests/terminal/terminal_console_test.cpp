@@ -1,0 +1,330 @@
+// The terminal backend over pipes with a fake clock: what it sends for a frame and for a change,
+// how it waits for keys and settles a lone Esc, how it answers a resize, and how it bounds and
+// drops typeahead, without a pseudo-terminal.
+#include "platform/terminal/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Keystroke;
+using platform::PendingSignals;
+using platform::TerminalConsole;
+
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  }
+  ~Pipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  void write(std::string_view bytes) const {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string read_all() const {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+
+ private:
+  int fds_[2];
+};
+
+class FakeSignals : public platform::SignalSource {
+ public:
+  int wake_fd() const override { return wake_.read_end(); }
+  PendingSignals take() override {
+    wake_.read_all();
+    PendingSignals taken = pending_;
+    pending_ = {};
+    return taken;
+  }
+  void raise(PendingSignals signals) {
+    pending_ = signals;
+    wake_.write("!");
+  }
+
+ private:
+  Pipe wake_;
+  PendingSignals pending_;
+};
+
+// Terminfo strings that read plainly in the output; the cursor is placed as xterm does it.
+platform::TerminalCapabilities capabilities(bool bottom_right_scrolls = false) {
+  platform::TerminalCapabilities caps;
+  caps.enter_screen = "<smcup>";
+  caps.leave_screen = "<rmcup>";
+  caps.keypad_on = "<smkx>";
+  caps.keypad_off = "<rmkx>";
+  caps.clear = "<clear>";
+  caps.normal_attributes = "<sgr0>";
+  caps.cursor_shown = "<cnorm>";
+  caps.bell_sound = "<bel>";
+  caps.cursor_move = "\x1b[%i%p1%d;%p2%dH";
+  caps.bottom_right_scrolls = bottom_right_scrolls;
+  return caps;
+}
+
+std::string at(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
+  return n;
+}
+
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { make_console(); }
+
+  void make_console(platform::TerminalCapabilities caps = capabilities()) {
+    console_.reset();
+    console_ =
+        std::make_unique<TerminalConsole>(platform::TerminalLink{
+                                              .input_fd = input_.read_end(),
+                                              .output_fd = output_.write_end(),
+                                              .clock = [this] { return now_; },
+                                              .measure = [this] { return size_; },
+                                          },
+                                          signals_, std::move(caps), platform::KeyDecoder(), false);
+  }
+  // The first frame, taken out of the way.
+  std::string first_frame() {
+    console_->flush();
+    return output_.read_all();
+  }
+  std::string frame() {
+    console_->flush();
+    return output_.read_all();
+  }
+  platform::Screen& screen() { return console_->screen(); }
+
+  Pipe input_;
+  Pipe output_;
+  FakeSignals signals_;
+  std::chrono::nanoseconds now_{0};
+  platform::TerminalSize size_{25, 80};
+  std::unique_ptr<TerminalConsole> console_;
+};
+
+// ---- drawing ----
+
+TEST_F(TerminalConsoleTest, TheFirstFrameTakesTheScreenAsksForTheKeyProtocolAndClears) {
+  screen().set_cell(0, 0, {'H', 7});
+  screen().set_cell(0, 1, {'i', 7});
+  screen().set_cursor(0, 2);
+  EXPECT_EQ(first_frame(), "<smcup><smkx><sgr0>\x1b[?u\x1b[c<clear>Hi");
+}
+
+// Without a way to clear the screen, nothing is known of what it shows: every cell goes out.
+TEST_F(TerminalConsoleTest, ATerminalThatCannotClearGetsEveryCell) {
+  platform::TerminalCapabilities caps = capabilities();
+  caps.clear.clear();
+  make_console(caps);
+  std::string out = first_frame();
+  EXPECT_EQ(count(out, " "), 80u * 25u);
+  EXPECT_EQ(count(out, "\x1b["), 2u + 25u + 1u) << "the query, a move to each row, the cursor";
+}
+
+TEST_F(TerminalConsoleTest, OnlyChangedCellsAreSentAndTheCursorOnlyWhenItMoved) {
+  first_frame();
+  struct Step {
+    const char* name;
+    void (*change)(platform::Screen&);
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"nothing changed", [](platform::Screen&) {}, ""},
+      {"a character typed at the cursor",
+       [](platform::Screen& s) {
+         s.set_cell(0, 0, {'a', 7});
+         s.set_cursor(0, 1);
+       },
+       "a"},
+      {"a cell elsewhere",
+       [](platform::Screen& s) {
+         s.set_cell(5, 10, {'b', 7});
+       },
+       at(5, 10) + "b" + at(0, 1)},
+      {"the cursor alone", [](platform::Screen& s) { s.set_cursor(3, 4); }, at(3, 4)},
+      {"a cell set to what it shows",
+       [](platform::Screen& s) {
+         s.set_cell(5, 10, {'b', 7});
+       },
+       ""},
+      {"a control code as its glyph",
+       [](platform::Screen& s) {
+         s.set_cell(3, 4, {1, 7});
+       },
+       "\u263A" + at(3, 4)},
+  };
+  for (const Step& step : steps) {
+    step.change(screen());
+    EXPECT_EQ(frame(), step.expected) << step.name;
+  }
+}
+
+TEST_F(TerminalConsoleTest, TheBottomRightCellIsLeftAloneWhereWritingItWouldScroll) {
+  for (bool scrolls : {false, true}) {
+    make_console(capabilities(scrolls));
+    first_frame();
+    screen().set_cell(24, 79, {'z', 7});
+    screen().set_cell(24, 78, {'y', 7});
+    EXPECT_EQ(frame(), at(24, 78) + (scrolls ? "y" : "yz") + at(0, 0)) << scrolls;
+  }
+}
+
+// ---- resize ----
+
+TEST_F(TerminalConsoleTest, AResizeRedrawsWhatFitsWithTheNoticeOnTheLastRow) {
+  screen().set_cell(0, 69, {'e', 7});
+  screen().set_cell(0, 70, {'x', 7});
+  first_frame();
+  size_ = {20, 70};
+  signals_.raise({.resized = true});
+  EXPECT_FALSE(console_->key_waiting());
+  std::string out = output_.read_all();
+  ASSERT_EQ(out.find("<clear>"), 0u) << out;
+  EXPECT_NE(out.find(at(0, 69) + "e"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ex"), std::string::npos) << "a cell beyond the terminal was sent";
+  // The blanks between its words are blank already.
+  EXPECT_NE(out.find(at(19, 0) + "Enlarge" + at(19, 8) + "the" + at(19, 12) + "terminal"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("(it" + at(19, 43) + "is" + at(19, 46) + "70x20)."), std::string::npos) << out;
+}
+
+// ---- keys ----
+
+TEST_F(TerminalConsoleTest, AKeyWaitsUntilReadAndALoneEscSettlesAtItsDeadline) {
+  EXPECT_FALSE(console_->key_waiting());
+  input_.write("a\x1b");
+  EXPECT_TRUE(console_->key_waiting());
+  EXPECT_EQ(console_->read_key().chr, 'a');
+  EXPECT_FALSE(console_->key_waiting()) << "an Esc settled before its time";
+  now_ += 30ms;
+  EXPECT_TRUE(console_->key_waiting());
+  Keystroke esc = console_->read_key();
+  EXPECT_EQ(esc.scan, 1);
+  EXPECT_EQ(esc.chr, 27);
+}
+
+TEST_F(TerminalConsoleTest, TypeaheadWaitingOverASecondGoesWithItsBurstAndOneBell) {
+  first_frame();
+  input_.write("abc");
+  ASSERT_TRUE(console_->key_waiting());
+  EXPECT_EQ(console_->read_key().chr, 'a');
+  now_ += 1500ms;
+  input_.write("d");  // typed later: a burst of its own
+  ASSERT_TRUE(console_->key_waiting());
+  EXPECT_EQ(console_->read_key().chr, 'd');
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+}
+
+TEST_F(TerminalConsoleTest, AtMostSoManyKeysWaitAndTheRestOfTheBurstGoesWithOneBell) {
+  first_frame();
+  const std::size_t most = TerminalConsole::kMostKeysWaiting;
+  const std::string paste(most + 1000, 'x');
+  input_.write(paste);
+  // Each look takes in what has come, up to a read's worth.
+  for (int look = 0; look < 3; ++look) ASSERT_TRUE(console_->key_waiting());
+  std::size_t keys = 0;
+  while (console_->key_waiting()) {
+    console_->read_key();
+    ++keys;
+  }
+  EXPECT_EQ(keys, most);
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+}
+
+struct QuitCase {
+  const char* name;
+  std::string first;
+  std::chrono::milliseconds gap;
+  std::string second;
+  bool quits;
+};
+
+class QuitKeysOverPipesTest : public TerminalConsoleTest,
+                              public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitKeysOverPipesTest, QuitOrAreKeys) {
+  const QuitCase& c = GetParam();
+  input_.write(c.first);
+  ASSERT_TRUE(console_->key_waiting() || c.quits);
+  auto take_all = [&] {
+    while (console_->key_waiting()) console_->read_key();
+  };
+  now_ += c.gap;
+  input_.write(c.second);
+  if (c.quits)
+    EXPECT_THROW(take_all(), platform::QuitKeysTyped);
+  else
+    EXPECT_NO_THROW(take_all());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QuitKeysOverPipesTest,
+    ::testing::Values(QuitCase{"CtrlBackslash", "a", 0ms, "\x1c", true},
+                      QuitCase{"CtrlCTwiceWithinASecond", "\x03", 900ms, "\x03", true},
+                      QuitCase{"CtrlCTwiceOverASecondApart", "\x03", 1100ms, "\x03", false},
+                      QuitCase{"CtrlCThenAnotherKey", "\x03", 100ms, "c", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalConsoleTest, ACharacterWithoutACodePage437CodeRingsTheBellAndIsNoKey) {
+  first_frame();
+  input_.write("\xe2\x82\xac");  // the euro sign
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(output_.read_all(), "<bel>");
+}
+
+// ---- signals and the way out ----
+
+TEST_F(TerminalConsoleTest, ATerminatingSignalEndsAWaitForAKey) {
+  signals_.raise({.terminate = SIGTERM});
+  try {
+    console_->read_key();
+    ADD_FAILURE() << "read_key returned";
+  } catch (const platform::TerminalSignal& signal) {
+    EXPECT_EQ(signal.number, SIGTERM);
+  }
+}
+
+TEST_F(TerminalConsoleTest, RestoreGivesBackTheScreenAndPopsTheKeyProtocolOnlyIfPushed) {
+  first_frame();
+  input_.write("\x1b[?1u");  // the terminal speaks the protocol
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(output_.read_all(), "\x1b[>1u");
+  console_->restore();
+  EXPECT_EQ(output_.read_all(), "\x1b[<u<sgr0>" + at(24, 0) + "<cnorm><rmkx><rmcup>");
+  console_->restore();
+  EXPECT_EQ(output_.read_all(), "") << "restored twice";
+}
+
+TEST_F(TerminalConsoleTest, TheTickCountFollowsTheClock) {
+  now_ = 1000ms;  // 18.2 ticks
+  EXPECT_EQ(console_->tick_count(), 18);
+  now_ = 3600s;  // 65543 ticks, of which the low 16 bits
+  EXPECT_EQ(console_->tick_count(), 65543 - 65536);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Typeahead in a real terminal: pastes of any length, the keys after them, and the input left
+// unread when the program ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Millis;
+using ptytest::Program;
+using ptytest::PtySession;
+
+// Longer than the pause that separates one burst of keys from the next: a key sent after it is
+// typed, not pasted.
+constexpr Millis kTypingPause{400};
+
+class PasteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
+    ASSERT_TRUE(s_->wait_for_text("press any key to continue...")) << s_->screen_text();
+    s_->send(" ");
+    expect_cursor(6, 15);  // BBS Name
+  }
+
+  void expect_cursor(int row, int col, Millis timeout = ptytest::kPatience) {
+    ASSERT_TRUE(
+        s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }, timeout))
+        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
+        << s_->screen_text();
+  }
+  std::string trimmed_row(int row) const {
+    std::string text = s_->row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  ptytest::ScratchDirectory dir_;
+  std::unique_ptr<PtySession> s_;
+};
+
+// The field takes 30 characters and refuses the rest, each with a tone: the refused rest is
+// dropped once it has waited a second, announced by a bell or two, not one tone per key.
+TEST_F(PasteTest, AKeyTypedAfterAPasteOf10000CharactersTakesEffectSoon) {
+  s_->send(std::string(10000, 'x'));
+  expect_cursor(6, 45);
+  std::this_thread::sleep_for(kTypingPause);
+  const int bells = s_->bells();
+  const auto sent = ptytest::Clock::now();
+  s_->send("\r");
+  // Ten thousand refusals of two ticks each would take nine minutes.
+  expect_cursor(7, 15, Millis{5000});
+  std::printf("Enter after the paste took effect in %lld ms; %d bells\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<Millis>(ptytest::Clock::now() - sent).count()),
+              bells);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: " + std::string(30, 'x'));
+  EXPECT_LT(bells, 40) << "a bell for most refused keys";
+}
+
+TEST_F(PasteTest, APastedAnswerThatFitsIsTakenWhole) {
+  const std::string answer = "The Night Owl's Roost BBS";
+  ASSERT_EQ(answer.size(), 25u);
+  s_->send(answer);
+  expect_cursor(6, 40);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: " + answer);
+  EXPECT_EQ(s_->bells(), 0);
+}
+
+TEST_F(PasteTest, SevenAnswersPastedInOneWriteFillTheSevenFields) {
+  s_->send("Night Owl BBS\rPat Sample\rLee Doe\r12 Harbor Road\rPort Elm\rOR\r97000\r");
+  ASSERT_TRUE(s_->wait_for_text("press any key...")) << s_->screen_text();
+  const char* rows[] = {"     BBS Name: Night Owl BBS", "   Sysop Name: Pat Sample",
+                        "Co-Sysop Name: Lee Doe",       "  BBS Address: 12 Harbor Road",
+                        "         City: Port Elm",      "        State: OR",
+                        "      Zipcode: 97000"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(trimmed_row(6 + i), rows[i]) << s_->screen_text();
+  EXPECT_EQ(s_->bells(), 0);
+}
+
+// What was typed ahead of the program's last read goes nowhere: the shell that started it reads
+// only what is typed after it ended.
+TEST(UnreadInputTest, IsDiscardedWhenTheProgramEnds) {
+  const char* script = "\"$1\" keys 1; IFS= read -r line; echo \"shell read [$line]\"";
+  PtySession s({.argv = {"/bin/sh", "-c", script, "sh", KITDRIVE_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_until([&] { return (s.modes().c_lflag & ICANON) == 0; }));
+  // One write the kernel passes on whole (it splits larger ones into pieces of 2048 bytes, and a
+  // piece that comes after the program has ended is the shell's): whatever of it the program has
+  // not read when it ends must be discarded.
+  s.send("q" + std::string(1500, '#') + "\recho PWNED\r");
+  ASSERT_TRUE(s.wait_until([&] { return (s.modes().c_lflag & ICANON) != 0; }));
+  std::this_thread::sleep_for(Millis{200});
+  s.send("typed later\r");
+  ASSERT_TRUE(s.wait_for_text("shell read [")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("shell read [typed later]"), std::string::npos) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("PWNED"), std::string::npos) << s.screen_text();
+}
+
+}  // namespace
