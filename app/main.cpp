@@ -66,7 +66,9 @@ void name_the_file() {
   std::optional<std::string> name = platform::file_name_on_disk(app::file2);
   if (!name) return;
   std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(*name, error);
+  // The name is UTF-8; a path made from char8_t reads it so on every system, Windows included.
+  std::filesystem::path path(std::u8string(name->begin(), name->end()));
+  std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;
   std::printf("Application file: %s (%ju bytes)\n", name->c_str(), size);
 }
