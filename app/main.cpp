@@ -15,6 +15,7 @@
 
 #include "app/flow.h"
 #include "app/record.h"
+#include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "platform/terminal/terminal.h"
 
@@ -92,13 +93,6 @@ Request read_arguments(int argc, char** argv, std::string_view& refused) {
   return request;
 }
 
-// The argument as printable ASCII, so that no byte of it acts on the terminal.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (char c : text) out += (c >= 0x20 && c < 0x7F) ? c : '?';
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +106,7 @@ int main(int argc, char** argv) {
       return 0;
     case Request::refused:
       std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
-                   program_invocation_short_name, shown(refused).c_str(),
+                   program_invocation_short_name, platform::shown_as_ascii(refused).c_str(),
                    program_invocation_short_name);
       return kBadUsage;
     case Request::run_form:

@@ -105,6 +105,12 @@ void append_utf8(std::string& text, char32_t codepoint) {
   }
 }
 
+std::string shown_as_ascii(std::string_view text) {
+  std::string shown;
+  for (char c : text) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return shown;
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string text;
   for (char byte : bytes) append_utf8(text, cp437_glyph(static_cast<std::uint8_t>(byte)));

@@ -19,6 +19,10 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t ch);
 // Appends the UTF-8 of a code point up to U+10FFFF (surrogates are the caller's to keep out).
 void append_utf8(std::string& text, char32_t codepoint);
 
+// Outside text (an argument, an environment value) fit for a message on the terminal: printable
+// ASCII as it is, every other byte as '?', so that none of it acts on the terminal.
+std::string shown_as_ascii(std::string_view text);
+
 // Text in code page 437 as the UTF-8 of its glyphs: what a PC screen shows, with no byte left
 // that a terminal would take as a control character.
 std::string cp437_to_utf8(std::string_view bytes);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -79,18 +80,11 @@ std::optional<std::string> unusable_terminal(int fd) {
   return std::nullopt;
 }
 
-// The environment's text in a message: a control byte in it would act on the terminal.
-std::string shown_on_terminal(const char* text) {
-  std::string shown;
-  for (const char* p = text; *p != '\0'; ++p) shown += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
-  return shown;
-}
-
 // Why terminfo's entry for the terminal will not do, or nothing when it will.
 std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>& info) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
-  const std::string named = "the terminal type \"" + shown_on_terminal(term) + "\" (TERM)";
+  const std::string named = "the terminal type \"" + shown_as_ascii(term) + "\" (TERM)";
   if (!info) return named + " is not known to terminfo";
   if (info->capabilities.cursor_move.empty())
     return named + " cannot place the cursor; set TERM to the terminal's real type";

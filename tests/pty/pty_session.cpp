@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/cp437.h"
+
 namespace ptytest {
 namespace {
 
@@ -328,21 +330,7 @@ std::string describe_modes(const termios& modes) {
 
 std::string utf8(char32_t ch) {
   std::string text;
-  if (ch < 0x80) {
-    text += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    text += static_cast<char>(0xC0 | (ch >> 6));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    text += static_cast<char>(0xE0 | (ch >> 12));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (ch >> 18));
-    text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (ch & 0x3F));
-  }
+  platform::append_utf8(text, ch);
   return text;
 }
 
