@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then runs the form or the tests.
 #   tools/setup.sh run    release build, then appgen in the current directory
-#   tools/setup.sh test   sanitizer build with warnings as errors, then every test
+#   tools/setup.sh test   sanitizer build with warnings as errors, then every test, then each
+#                         fuzz target for 20 s
+#   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 what=${1:-}
 
 run_packages=(g++ cmake make pkg-config libncurses-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux)
+# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
+fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
+test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux)
 
 missing_packages() {
   local p
@@ -40,6 +44,31 @@ build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# Builds the fuzz targets with clang in a configuration of their own (only the libraries they
+# need), then runs each for the given seconds, as many at a time as there are cores (at most
+# 8). Any finding fails.
+fuzz() {
+  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs
+  jobs=$(nproc)
+  [ "$jobs" -gt 8 ] && jobs=8
+  log=$(mktemp)
+  if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DAPPGEN_TESTS=OFF -DAPPGEN_FUZZ=ON -DAPPGEN_WERROR=ON &&
+    cmake --build "$dir" -j "$jobs" --target fuzz_targets; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  echo "fuzz targets built in $((SECONDS - started)) s; each runs for $seconds s"
+  if ! find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//' |
+    xargs -P "$jobs" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} "$seconds"; then
+    echo "fuzzing found a fault" >&2
+    exit 1
+  fi
+  echo "fuzzing took $((SECONDS - started)) s"
+}
+
 case "$what" in
   run)
     install_packages "${run_packages[@]}"
@@ -56,9 +85,14 @@ case "$what" in
     install_packages "${test_packages[@]}"
     build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
     ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+    fuzz 20
+    ;;
+  fuzz)
+    install_packages "${fuzz_packages[@]}"
+    fuzz "${2:-600}"
     ;;
   *)
-    echo "usage: tools/setup.sh run|test" >&2
+    echo "usage: tools/setup.sh run|test|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
