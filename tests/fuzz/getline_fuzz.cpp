@@ -2,8 +2,8 @@
 // console. Holds: the text fits the field and its buffer; no cell outside the field's cells and
 // the one after is written; the result is an exit key of the key table, exitkey, or with
 // autoexit a stored character; the keys are read in order and an exit key read last; an
-// integer picture's accepted text has no blank after a non-blank; a text begun empty holds only
-// what its field type and picture take.
+// integer picture's accepted text has no blank after a non-blank; with clear 2 no exit key ends
+// an empty field of cells; a text begun empty holds only what its field type and picture take.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -173,6 +173,13 @@ bool literal_is_exitkey(const Arguments& a, int cells) {
   return false;
 }
 
+bool has_literal(const Arguments& a, int cells) {
+  if (!uses_picture(a)) return false;
+  for (int p = 0; p < cells; ++p)
+    if (is_literal(a, p)) return true;
+  return false;
+}
+
 bool has_blank_literal(const Arguments& a, int cells) {
   for (int p = 0; p < cells; ++p)
     if (is_literal(a, p) && a.picture[p] == ' ') return true;
@@ -180,9 +187,13 @@ bool has_blank_literal(const Arguments& a, int cells) {
 }
 
 void check_result(const fuzz::RecordingConsole& vc, const Arguments& a,
-                  const std::vector<platform::Keystroke>& script, int cells, int result) {
+                  const std::vector<platform::Keystroke>& script, int cells, int result,
+                  const char* text) {
   if (contains(kExitKeys, result)) {
     fuzz::check_keys_read(vc, script, result);
+    // Without literals only typed characters fill the text, and they are written back.
+    if (a.clear == 2 && cells > 0 && !has_literal(a, cells))
+      check(text[0] != '\0', "clear 2 takes no exit key while the field is empty");
     return;
   }
   fuzz::check_keys_read(vc, script, std::nullopt);
@@ -238,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(std::memchr(buffer.data(), '\0', buffer.size()) != nullptr,
         "the text is no longer than the field");
   if (result) {
-    check_result(vc, a, script, cells, *result);
+    check_result(vc, a, script, cells, *result, buffer.data());
     if (a.fieldtype == kit::kIntegerPicture && !has_blank_literal(a, cells))
       check(!has_blank_after_non_blank(buffer.data()),
             "an integer picture's accepted text has no blank after a non-blank");
