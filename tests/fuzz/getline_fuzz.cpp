@@ -3,7 +3,8 @@
 // the one after is written; the result is an exit key of the key table, exitkey, or with
 // autoexit a stored character; the keys are read in order and an exit key read last; an
 // integer picture's accepted text has no blank after a non-blank; with clear 2 no exit key ends
-// an empty field of cells; a text begun empty holds only what its field type and picture take.
+// an empty picture field without literals; a text begun empty holds only what its field type
+// and picture take.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -191,8 +192,9 @@ void check_result(const fuzz::RecordingConsole& vc, const Arguments& a,
                   const char* text) {
   if (contains(kExitKeys, result)) {
     fuzz::check_keys_read(vc, script, result);
-    // Without literals only typed characters fill the text, and they are written back.
-    if (a.clear == 2 && cells > 0 && !has_literal(a, cells))
+    // In a picture without literals only typed characters fill the text, and they are written
+    // back. (In the free types Right's blank alone makes the text not empty, but is no change.)
+    if (a.clear == 2 && cells > 0 && uses_picture(a) && !has_literal(a, cells))
       check(text[0] != '\0', "clear 2 takes no exit key while the field is empty");
     return;
   }
