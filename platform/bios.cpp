@@ -33,6 +33,23 @@ void fail(Registers& regs) {
   regs.ax = kInvalidFunction;
 }
 
+// Count cells from the cursor on take ch. In a mode of fewer columns than the screen holds, a
+// row ends after the mode's last column and the cells go on at the start of the next row.
+void fill_chars(Screen& screen, std::uint8_t ch, int count) {
+  const int cols = console().columns();
+  if (cols >= Screen::kCols || screen.cursor_col() >= cols) {
+    screen.fill_chars(ch, count);
+    return;
+  }
+  const int last = Screen::kRows * cols;
+  for (int offset = screen.cursor_row() * cols + screen.cursor_col(); count > 0 && offset < last;
+       --count, ++offset) {
+    Cell cell = screen.cell(offset / cols, offset % cols);
+    cell.ch = ch;
+    screen.set_cell(offset / cols, offset % cols, cell);
+  }
+}
+
 void video(Registers& regs) {
   Screen& screen = console().screen();
   switch (high(regs.ax)) {
@@ -45,7 +62,7 @@ void video(Registers& regs) {
       regs.cx = kCursorShape;
       break;
     case 0x0A:
-      screen.fill_chars(low(regs.ax), regs.cx);
+      fill_chars(screen, low(regs.ax), regs.cx);
       break;
     case 0x0F: {
       int cols = console().columns();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then runs the form or the tests.
 #   tools/setup.sh run    release build, then appgen in the current directory
-#   tools/setup.sh test   sanitizer build with warnings as errors, then every test, then what
-#                         the windows step does
+#   tools/setup.sh test   sanitizer build with warnings as errors, then every test, each fuzz
+#                         target for 20 s, and what the windows step does
+#   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 #   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
 #                           the suites and appgen.exe in a pseudo-terminal under wine
 set -euo pipefail
@@ -11,9 +12,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 what=${1:-}
 
 run_packages=(g++ cmake make pkg-config libncurses-dev)
+# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
+fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # groff-base renders the manual page in the install test; dpkg-dev's dpkg-shlibdeps fills in the
 # Debian package's dependencies.
-test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
+test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
 missing_packages() {
@@ -44,6 +47,31 @@ build() {
   shift
   cmake -S "$root" -B "$dir" "$@"
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# Builds the fuzz targets with clang in a configuration of their own (only the libraries they
+# need), then runs each for the given seconds, as many at a time as there are cores (at most
+# 8). Any finding fails.
+fuzz() {
+  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs
+  jobs=$(nproc)
+  [ "$jobs" -gt 8 ] && jobs=8
+  log=$(mktemp)
+  if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DAPPGEN_TESTS=OFF -DAPPGEN_FUZZ=ON -DAPPGEN_WERROR=ON &&
+    cmake --build "$dir" -j "$jobs" --target fuzz_targets; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  echo "fuzz targets built in $((SECONDS - started)) s; each runs for $seconds s"
+  if ! find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//' |
+    xargs -P "$jobs" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} "$seconds"; then
+    echo "fuzzing found a fault" >&2
+    exit 1
+  fi
+  echo "fuzzing took $((SECONDS - started)) s"
 }
 
 # The Windows cross-build, its suites under wine, and appgen.exe under wine in a pseudo-terminal
@@ -80,14 +108,19 @@ case "$what" in
     install_packages "${windows_packages[@]}"
     build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
     ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+    fuzz 20
     windows_build_and_test
+    ;;
+  fuzz)
+    install_packages "${fuzz_packages[@]}"
+    fuzz "${2:-600}"
     ;;
   windows)
     install_packages "${windows_packages[@]}"
     windows_build_and_test
     ;;
   *)
-    echo "usage: tools/setup.sh run|test|windows" >&2
+    echo "usage: tools/setup.sh run|test|fuzz [SECONDS]|windows" >&2
     exit 2
     ;;
 esac
