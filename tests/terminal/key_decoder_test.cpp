@@ -422,6 +422,7 @@ std::vector<CodeCase> keys_reported_by_code() {
       {"Ctrl-blank", ' ', kCtrlParameter, {3, 0}},
       {"Ctrl-backslash", '\\', kCtrlParameter, {43, 28}},
       {"Ctrl-]", ']', kCtrlParameter, {27, 29}},
+      {"Ctrl-[", '[', kCtrlParameter, {26, 27}},
       {"Ctrl-6", '6', kCtrlParameter, {7, 30}},
       {"Ctrl-^", '^', kCtrlShiftParameter, {7, 30}},
       {"Ctrl-minus", '-', kCtrlParameter, {12, 31}},
