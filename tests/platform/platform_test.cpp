@@ -123,8 +123,6 @@ TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(con::getch(), 'a');
 }
 
-// The echo is the key's glyph, control characters included: a line feed typed on the last row
-// must not scroll the screen, nor a carriage return or Backspace move the cursor back.
 // Each install is a machine just switched on: no half-read key, the speaker ports cleared.
 TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
   vc.press("Up").type("a");
@@ -143,6 +141,8 @@ TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
   EXPECT_EQ(con::getch(), 'a');
 }
 
+// The echo is the key's glyph, control characters included: a line feed typed on the last row
+// must not scroll the screen, nor a carriage return or Backspace move the cursor back.
 TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOneColumnRight) {
   for (char c : std::string("q\r\n\t\b\a\x1b")) {
     con::gotoxy(1, 24);
