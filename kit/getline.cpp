@@ -445,19 +445,12 @@ bool finish(const Editor& e) {
   return true;
 }
 
-// Whether typing can give a text that the exit tests let through. Only the integer picture with
-// clear 2 can lack one: the text must then be non-empty and hold no blank after a non-blank, and
-// as its first character is a sign or a digit, it has no blank at all. It may end only where the
-// edit reads a key (a picture letter, or the field's end), and a literal blank before that ends
-// every chance.
+// Whether editing can give a text that the exit tests let through. Only the integer picture
+// with clear 2 can lack one: its text must not be empty, and when the first position takes a
+// character, Del at position 0 cuts any text down to its last character, which always passes
+// the blank-gap test. Only a letter first, which must also be a sign or a digit, takes none.
 bool exit_tests_can_pass(const Editor& e) {
-  if (!e.integer() || e.clear != 2) return true;
-  if (rule_at(e, 0) == 'A') return false;  // a letter that must be a sign or a digit
-  for (int len = 1; len <= e.n; ++len) {
-    if (len > 1 && rule_at(e, len - 1) == ' ') return false;
-    if (!is_literal_at(e, len)) return true;
-  }
-  return false;
+  return !e.integer() || e.clear != 2 || rule_at(e, 0) != 'A';
 }
 
 int field_length(int maxlen, int fieldtype, const char* picture) {

@@ -22,9 +22,9 @@ enum FieldType {
 // Edits buffer in a field of maxlen cells (1 to 79; in the picture types no more than the
 // picture has) that begins at the cursor.
 //   clear     0: edit the text in buffer; 2: start empty and refuse the exit keys while the text
-//             is empty; anything else: start empty. An integer picture whose literals leave no
-//             text that both this test and the blank-gap test let through (a literal blank
-//             second, say) applies neither: its exit keys end the edit.
+//             is empty; anything else: start empty. An integer picture that takes no character
+//             at all (a letter first) applies neither this test nor the blank-gap test: its
+//             exit keys end the edit.
 //   beep_sw   not 0: refused keys sound beep.
 //   autoexit  not 0: the edit ends as soon as a stored character fills the field.
 //   upper_sw  not 0: characters are stored in upper case.

@@ -64,10 +64,16 @@ Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
 }
 
 // The replacement keeps the earlier file's mode, and for root its owner and group too (the owner
-// first: a change of owner clears the set-id bits).
+// first: a change of owner clears the set-id bits). Another user keeps the group when a member of
+// it; otherwise the group's bits go, as they would give them to the user's own group.
 bool take_over(int fd, const struct stat& earlier) {
-  if (::geteuid() == 0 && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) return false;
-  return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+  mode_t mode = earlier.st_mode & 07777;
+  if (::geteuid() == 0) {
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) return false;
+  } else if (::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+  }
+  return ::fchmod(fd, mode) == 0;
 }
 
 void discard(File* file) {

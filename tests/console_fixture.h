@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
@@ -27,10 +28,11 @@ class ConsoleTest : public ::testing::Test {
 // run as root.
 inline constexpr unsigned kOrdinaryId = 65534;
 
-// Runs body in a child process as an ordinary user (as nobody when running as root, otherwise
-// as the user running the tests) and gives its result, 0 to 254; -1 when the child could not
-// become that user or did not end by itself.
-int run_as_ordinary_user(const std::function<int()>& body);
+// Runs body in a child process as an ordinary user (as nobody when running as root, then also a
+// member of the supplementary groups given; otherwise as the user running the tests) and gives
+// its result, 0 to 254; -1 when the child could not become that user or did not end by itself.
+int run_as_ordinary_user(const std::function<int()>& body,
+                         const std::vector<unsigned>& supplementary_groups = {});
 
 // When running as root, gives path to nobody, so that the ordinary user of run_as_ordinary_user
 // owns it.

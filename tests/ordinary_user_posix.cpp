@@ -8,12 +8,14 @@
 
 #include "tests/console_fixture.h"
 
-int run_as_ordinary_user(const std::function<int()>& body) {
+int run_as_ordinary_user(const std::function<int()>& body,
+                         const std::vector<unsigned>& supplementary_groups) {
+  const std::vector<gid_t> groups(supplementary_groups.begin(), supplementary_groups.end());
   std::fflush(nullptr);
   pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryId) != 0 || ::setuid(kOrdinaryId) != 0))
+    if (::geteuid() == 0 && (::setgroups(groups.size(), groups.data()) != 0 ||
+                             ::setgid(kOrdinaryId) != 0 || ::setuid(kOrdinaryId) != 0))
       ::_exit(255);
     ::_exit(body() & 0xFF);
   }

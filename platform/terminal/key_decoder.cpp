@@ -267,7 +267,10 @@ void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
   }
   Step step = scan(phase_, held_, byte);
   if (step == Step::kMalformed) {
+    // No key goes on with this byte, so the key begun was cut short: what was held is dropped
+    // and the byte is a key of its own (Alt-O and then Enter at once must still give Enter).
     clear();
+    start(byte, out);
     return;
   }
   hold(byte);

@@ -179,9 +179,12 @@ struct ByteKeystroke {
   Keystroke keystroke;
 };
 
-// Control bytes that are not Ctrl with a letter: NUL is Ctrl-2 (and Ctrl-@, Ctrl-Space).
+// Control bytes that are not Ctrl with a letter: NUL is Ctrl-2 (and Ctrl-@, Ctrl-Space). ESC
+// typed as a byte is the Esc key (kByteKeys comes first); only a key reported by its code tells
+// Ctrl-[ from it.
 constexpr ByteKeystroke kControlPunctuation[] = {
-    {0x00, {3, 0}}, {0x1C, {43, 0x1C}}, {0x1D, {27, 0x1D}}, {0x1E, {7, 0x1E}}, {0x1F, {12, 0x1F}},
+    {0x00, {3, 0}},     {0x1B, {26, 0x1B}}, {0x1C, {43, 0x1C}},
+    {0x1D, {27, 0x1D}}, {0x1E, {7, 0x1E}},  {0x1F, {12, 0x1F}},
 };
 
 // Alt with a character other than a letter or digit; a PC gives nothing for the rest.
@@ -291,6 +294,8 @@ std::optional<std::uint8_t> control_byte(char c) {
     case ' ':
     case '2':
       return 0x00;
+    case '[':
+      return 0x1B;
     case '\\':
       return 0x1C;
     case ']':
@@ -349,7 +354,8 @@ std::optional<Keystroke> codepoint_keystroke(char32_t codepoint, Modifiers mods)
         auto lower = static_cast<std::uint8_t>(std::tolower(byte));
         return Keystroke{scan_code_for_char(lower), static_cast<std::uint8_t>(lower - 'a' + 1)};
       }
-      if (auto control = control_byte(static_cast<char>(byte))) return byte_keystroke(*control, 0);
+      if (auto control = control_byte(static_cast<char>(byte)))
+        return find_byte(kControlPunctuation, *control)->keystroke;
       return std::nullopt;
     }
     return char_key(byte);

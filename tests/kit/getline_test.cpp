@@ -334,12 +334,11 @@ const EditCase kEditCases[] = {
      "#",
      0,
      0},
-    // integer pictures with clear 2 whose literals let no text pass the exit tests take the exit
-    // keys as if the tests passed; one where a text can pass keeps them
-    {"ALiteralBlankSecondFailsEveryTextSoEnterEndsAnEmptyField", integer("9 9", 2), "", "{Enter}",
-     13, "", "   #", 0, 0},
-    {"ALiteralBlankSecondFailsEveryTextSoEnterEndsWithTheGap", integer("9 9", 2), "", "1{Enter}",
-     13, "1 ", "1  #", 2, 0},
+    // an integer picture with clear 2 whose first letter takes no character lets no text pass
+    // the exit tests and takes the exit keys as if they passed; literals never do that, as Del
+    // can cut any text down to a last character, which passes
+    {"ALiteralBlankSecondKeepsTheExitTestsAsDelLeavesATextThatPasses", integer("9 9", 2), "",
+     "{Enter}1{Enter}2{Home}{Del}{Enter}", 13, " 2", " 2 #", 0, 2},
     {"ALetterFirstTakesNoCharacterSoEnterEndsTheEmptyField", integer("A99", 2), "", "1{Enter}", 13,
      "", "   #", 0, 1},
     {"ALiteralBlankAfterAReachableEndKeepsTheExitTests", integer("99 9", 2), "",

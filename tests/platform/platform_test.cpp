@@ -123,8 +123,6 @@ TEST_F(KeyboardServiceTest, ExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(con::getch(), 'a');
 }
 
-// The echo is the key's glyph, control characters included: a line feed typed on the last row
-// must not scroll the screen, nor a carriage return or Backspace move the cursor back.
 // Each install is a machine just switched on: no half-read key, the speaker ports cleared.
 TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
   vc.press("Up").type("a");
@@ -143,6 +141,8 @@ TEST_F(KeyboardServiceTest, ANewInstallForgetsAHalfReadKeyAndTheSpeakerPorts) {
   EXPECT_EQ(con::getch(), 'a');
 }
 
+// The echo is the key's glyph, control characters included: a line feed typed on the last row
+// must not scroll the screen, nor a carriage return or Backspace move the cursor back.
 TEST_F(KeyboardServiceTest, GetcheShowsTheCharacterAndMovesOneColumnRight) {
   for (char c : std::string("q\r\n\t\b\a\x1b")) {
     con::gotoxy(1, 24);
@@ -304,6 +304,35 @@ TEST_F(FileTest, AWriteProtectedFileRefusesTheOpenForAnOrdinaryUser) {
   EXPECT_EQ(vc.file_contents("a.txt"), "protected");
   EXPECT_EQ(mode_of(vc.directory() / "a.txt"), 0444);
   EXPECT_EQ(vc.files().size(), 2u);  // a.txt and b.txt, no temporary file
+}
+
+// An ordinary user's replacement keeps the earlier file's group when the user may give it that
+// group; when not, the group's bits go, so that no other group gains what the earlier one had.
+TEST_F(FileTest, AnOrdinaryUsersReplacementKeepsTheGroupOrGivesItNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up the groups";
+  constexpr unsigned kMemberGroup = 4242, kOtherGroup = 4343;
+  give_to_ordinary_user(vc.directory());
+  make_file(vc.directory() / "kept.txt", "old", 0640);
+  make_file(vc.directory() / "foreign.txt", "old", 0660);
+  ASSERT_EQ(::chown((vc.directory() / "kept.txt").c_str(), kOrdinaryId, kMemberGroup), 0);
+  ASSERT_EQ(::chown((vc.directory() / "foreign.txt").c_str(), kOrdinaryId, kOtherGroup), 0);
+  const int result = run_as_ordinary_user(
+      [] {
+        return (replace_file("kept.txt", "new") ? 1 : 0) |
+               (replace_file("foreign.txt", "new") ? 2 : 0);
+      },
+      {kMemberGroup});
+  EXPECT_EQ(result, 3);
+  struct stat kept {
+  }, foreign{};
+  ASSERT_EQ(::stat((vc.directory() / "kept.txt").c_str(), &kept), 0);
+  ASSERT_EQ(::stat((vc.directory() / "foreign.txt").c_str(), &foreign), 0);
+  EXPECT_EQ(vc.file_contents("kept.txt"), "new");
+  EXPECT_EQ(kept.st_gid, kMemberGroup);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  EXPECT_EQ(vc.file_contents("foreign.txt"), "new");
+  EXPECT_EQ(foreign.st_gid, kOrdinaryId);
+  EXPECT_EQ(foreign.st_mode & 07777, 0600u);
 }
 
 TEST_F(FileTest, RootReplacesAWriteProtectedFileKeepingItsOwnerGroupAndMode) {

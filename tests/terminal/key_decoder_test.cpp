@@ -422,6 +422,7 @@ std::vector<CodeCase> keys_reported_by_code() {
       {"Ctrl-blank", ' ', kCtrlParameter, {3, 0}},
       {"Ctrl-backslash", '\\', kCtrlParameter, {43, 28}},
       {"Ctrl-]", ']', kCtrlParameter, {27, 29}},
+      {"Ctrl-[", '[', kCtrlParameter, {26, 27}},
       {"Ctrl-6", '6', kCtrlParameter, {7, 30}},
       {"Ctrl-^", '^', kCtrlShiftParameter, {7, 30}},
       {"Ctrl-minus", '-', kCtrlParameter, {12, 31}},
@@ -718,12 +719,8 @@ const DroppedCase kDropped[] = {
     {"mouse report", "\033[<0;10;5M"},
     {"bracketed paste start", "\033[200~"},
     {"intermediate byte", "\033[1 q"},
-    {"control byte inside CSI", "\033[1\001"},
-    {"carriage return inside CSI", "\033[12\r"},
-    {"byte outside the grammar after SS3", "\033O\177"},
     {"keypad centre, no PC key", "\033OE"},
     {"unknown Linux console key", "\033[[F"},
-    {"malformed Linux console key", "\033[[1"},
     {"Alt with punctuation", "\033;"},
     {"Alt with Ctrl-A", "\033\001"},
     {"Ctrl-Alt by code", "\033[97;7u"},
@@ -747,6 +744,44 @@ TEST_P(DroppedSequenceTest, VanishesWholeAndTheNextKeyArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, DroppedSequenceTest, testing::ValuesIn(kDropped),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// A byte that no key goes on with cuts the key begun short: the bytes before it are dropped and
+// it is a key of its own, as when Alt-O or Alt-[ is followed at once by Enter.
+struct CutShortCase {
+  std::string name;
+  std::string bytes;
+  Keys expected;
+};
+
+const CutShortCase kCutShort[] = {
+    {"Enter after ESC O", "\033O\r", {{28, 13}}},
+    {"Backspace after ESC O", "\033O\177", {{14, 8}}},
+    {"blank after ESC O", "\033O ", {{57, ' '}}},
+    {"e acute after ESC O", "\033O\u00e9", typed_char(130)},
+    {"Tab after ESC [", "\033[\t", {{15, 9}}},
+    {"Ctrl-A inside CSI", "\033[1\001", {{30, 1}}},
+    {"Enter inside CSI", "\033[12\r", {{28, 13}}},
+    {"digit after ESC [ [", "\033[[1", {{2, '1'}}},
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class CutShortTest : public testing::TestWithParam<CutShortCase> {};
+
+TEST_P(CutShortTest, TheByteThatCutsAKeyShortIsAKeyOfItsOwn) {
+  const auto& [name, bytes, expected] = GetParam();
+  Keys with_next = expected;
+  with_next.push_back({45, 'x'});
+  Keyboard whole;
+  EXPECT_EQ(whole.type(bytes + "x"), with_next);
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly(bytes + "x"), with_next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, CutShortTest, testing::ValuesIn(kCutShort),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
 
 TEST(MalformedSequence, EscInsideASequenceBeginsTheNextOne) {

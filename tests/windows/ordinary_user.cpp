@@ -2,7 +2,7 @@
 // than root, so the body runs in this process and nothing changes owner.
 #include "tests/console_fixture.h"
 
-int run_as_ordinary_user(const std::function<int()>& body) {
+int run_as_ordinary_user(const std::function<int()>& body, const std::vector<unsigned>&) {
   return body() & 0xFF;
 }
 
