@@ -23,10 +23,10 @@ struct ToneInProgress {
 struct Machine {
   SpeakerPorts ports;
   ToneInProgress tone;
-  std::vector<Tone> tones;
 };
 
 PerInstall<Machine> machine;
+ToneListener tone_listener = nullptr;
 
 void fail(Registers& regs) {
   regs.carry = true;
@@ -94,7 +94,7 @@ void end_tone() {
   ToneInProgress& tone = machine.get().tone;
   if (tone.hz == 0) return;
   const auto ticks = static_cast<std::uint16_t>(tone.last_tick - tone.first_tick);
-  machine.get().tones.push_back({tone.hz, tone.tick_read ? ticks : 0u});
+  if (tone_listener != nullptr) tone_listener({tone.hz, tone.tick_read ? ticks : 0u});
   tone = {};
 }
 
@@ -186,8 +186,8 @@ SpeakerPorts& speaker_ports() {
   return machine.get().ports;
 }
 
-const std::vector<Tone>& tones_sounded() {
-  return machine.get().tones;
+void listen_to_tones(ToneListener listener) {
+  tone_listener = listener;
 }
 
 }  // namespace platform::bios

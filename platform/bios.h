@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/tone.h"
 
@@ -52,9 +51,11 @@ struct SpeakerPorts {
 };
 SpeakerPorts& speaker_ports();
 
-// Every tone the ports have sounded on the installed console, timed by the tick counts the
-// program read at 0040:006C while it sounded: from the first read after it started to the last
-// read before it stopped (0 ticks when none came between).
-const std::vector<platform::Tone>& tones_sounded();
+// Told of each tone the ports sound on the installed console once it ends, timed by the tick
+// counts the program read at 0040:006C while it sounded: from the first read after it started
+// to the last read before it stopped (0 ticks when none came between). Nobody listens unless a
+// program sets a listener (a test driver reporting what it heard); nullptr stops listening.
+using ToneListener = void (*)(const platform::Tone& tone);
+void listen_to_tones(ToneListener listener);
 
 }  // namespace platform::bios

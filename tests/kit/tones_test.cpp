@@ -12,8 +12,29 @@ namespace {
 
 using platform::Tone;
 
+// What the ports tell their listener, for the length of one test.
+class PortsToneRecord {
+ public:
+  PortsToneRecord() {
+    heard().clear();
+    platform::bios::listen_to_tones(hear);
+  }
+  ~PortsToneRecord() { platform::bios::listen_to_tones(nullptr); }
+  PortsToneRecord(const PortsToneRecord&) = delete;
+  PortsToneRecord& operator=(const PortsToneRecord&) = delete;
+  const std::vector<Tone>& tones() const { return heard(); }
+
+ private:
+  static std::vector<Tone>& heard() {
+    static std::vector<Tone> tones;
+    return tones;
+  }
+  static void hear(const Tone& tone) { heard().push_back(tone); }
+};
+
 class TonesTest : public ConsoleTest {
  protected:
+  PortsToneRecord ports_record;
   std::uint16_t ticks() { return platform::bios::peek_word(0x40, 0x6C); }
   bool speaker_gate_open() {
     return (platform::bios::port_in(0x61) & 0x03) != 0 || vc.speaker_on();
@@ -56,7 +77,7 @@ TEST_P(TonePhaseTest, LastsItsTicksFromAnyPointWithinATick) {
   kit::beep();
   kit::shrtbeep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}, {500, 2}}));
-  EXPECT_EQ(platform::bios::tones_sounded(), vc.tones());
+  EXPECT_EQ(ports_record.tones(), vc.tones());
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsBefore, TonePhaseTest,
@@ -69,7 +90,7 @@ TEST_P(ToneWrapTest, KeepsItsLengthAcrossTheWrap) {
   vc.set_tick_count(GetParam());
   kit::beep();
   EXPECT_EQ(vc.tones(), (std::vector<Tone>{{500, 4}}));
-  EXPECT_EQ(platform::bios::tones_sounded(), vc.tones());
+  EXPECT_EQ(ports_record.tones(), vc.tones());
   EXPECT_EQ(ticks(), static_cast<std::uint16_t>(GetParam() + 4));
 }
 
@@ -114,7 +135,7 @@ TEST_F(TonesTest, ThePortsTimeEachToneByTheTickCountsReadWhileItSounds) {
   for (int i = 0; i < platform::VirtualConsole::kReadsPerTick; ++i)
     vc.key_waiting();  // time passes without a read of the tick count
   bios::port_out(0x61, 0x00);
-  EXPECT_EQ(bios::tones_sounded(), (std::vector<Tone>{{500, 0}, {500, 3}}));
+  EXPECT_EQ(ports_record.tones(), (std::vector<Tone>{{500, 0}, {500, 3}}));
 }
 
 TEST_F(TonesTest, NineteenHzIsTheLowestTone) {

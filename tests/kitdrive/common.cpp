@@ -1,8 +1,10 @@
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/bios.h"
+#include "platform/tone.h"
 #include "tests/kitdrive/routines.h"
 
 namespace kitdrive {
@@ -35,8 +37,25 @@ std::string escape_text(std::string_view text) {
   return escaped;
 }
 
+namespace {
+
+std::vector<platform::Tone>& tones_heard() {
+  static std::vector<platform::Tone> tones;
+  return tones;
+}
+
+void hear_tone(const platform::Tone& tone) {
+  tones_heard().push_back(tone);
+}
+
+}  // namespace
+
+void listen_to_tones() {
+  platform::bios::listen_to_tones(hear_tone);
+}
+
 std::string tones_since(std::size_t first) {
-  const auto& tones = platform::bios::tones_sounded();
+  const auto& tones = tones_heard();
   std::string text = " tones=";
   for (std::size_t i = first; i < tones.size(); ++i) {
     if (i > first) text += ',';
@@ -46,7 +65,7 @@ std::string tones_since(std::size_t first) {
 }
 
 std::size_t tone_count() {
-  return platform::bios::tones_sounded().size();
+  return tones_heard().size();
 }
 
 }  // namespace kitdrive

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   try {
     Invocation how = parse(Args(argv + 1, argv + argc));
     Lines lines;
+    kitdrive::listen_to_tones();
     int status = platform::run_on_terminal([&] { return drive(how, lines); });
     if (status != 0) return status;
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
