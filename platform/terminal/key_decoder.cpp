@@ -241,13 +241,18 @@ void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
 }
 
 // A key reported by its code: a character, or one of the keys the kitty protocol numbers in
-// the private use area.
-void KeyDecoder::emit_character(char32_t codepoint, Modifiers mods, std::vector<Keystroke>& out) {
-  if (key_table::is_functional_code(codepoint)) {
-    if (auto binding = key_table::functional_code_binding(codepoint))
+// the private use area. Only a report names those keys; the same code typed as text is a
+// character like any other.
+void KeyDecoder::emit_reported_code(char32_t code, Modifiers mods, std::vector<Keystroke>& out) {
+  if (key_table::is_functional_code(code)) {
+    if (auto binding = key_table::functional_code_binding(code))
       emit(key_table::keystroke({binding->key, static_cast<Modifiers>(binding->mods | mods)}), out);
     return;
   }
+  emit_character(code, mods, out);
+}
+
+void KeyDecoder::emit_character(char32_t codepoint, Modifiers mods, std::vector<Keystroke>& out) {
   if (auto key = key_table::codepoint_keystroke(codepoint, mods)) {
     out.push_back(*key);
   } else if (codepoint >= 0x80 && !(mods & (kAlt | kCtrl))) {
@@ -395,7 +400,7 @@ void KeyDecoder::resolve_csi(std::string_view sequence, std::vector<Keystroke>& 
     case '@':
       // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
       if (final_byte == '~' && fields->size() == 3 && number == 27 && field(*fields, 2))
-        return emit_character(static_cast<char32_t>(*field(*fields, 2)), mods, out);
+        return emit_reported_code(static_cast<char32_t>(*field(*fields, 2)), mods, out);
       if (!number || fields->size() > 2) return;
       return emit(resolve_modified("\033[" + std::to_string(*number) + "~",
                                    mods | rxvt_modifiers(final_byte)),
@@ -403,7 +408,7 @@ void KeyDecoder::resolve_csi(std::string_view sequence, std::vector<Keystroke>& 
     case 'u':
       // The kitty protocol: CSI code ; modifiers u (a third field, the text, is not asked for)
       if (!number) return;
-      return emit_character(static_cast<char32_t>(*number), mods, out);
+      return emit_reported_code(static_cast<char32_t>(*number), mods, out);
     default: {
       // CSI 1 ; modifiers letter. Some letters are known only in their SS3 form (F1..F4).
       if (fields->size() > 2 || (number && *number != 1)) return;

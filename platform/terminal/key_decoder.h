@@ -85,6 +85,7 @@ class KeyDecoder {
   void take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
   void finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out);
   void note_reply(std::uint8_t final_byte);
+  void emit_reported_code(char32_t code, key_table::Modifiers mods, std::vector<Keystroke>& out);
   void emit_character(char32_t codepoint, key_table::Modifiers mods, std::vector<Keystroke>& out);
   Millis settle_time() const;
   void hold(std::uint8_t byte);

@@ -904,6 +904,15 @@ TEST_P(RefusalTest, CharacterWithoutACodeIsCountedAndTheNextKeyArrives) {
 INSTANTIATE_TEST_SUITE_P(Characters, RefusalTest, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return test_name(info.param.name, info.index); });
 
+// The kitty protocol numbers its keypad keys in the private use area (U+E040 is the keypad's 9),
+// but only a report names them: the character typed as text is refused like any other.
+TEST(PrivateUseCharacterTest, TypedIsRefusedAndNoKeypadKey) {
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.type("\uE040y"), (Keys{{21, 'y'}}));
+  EXPECT_EQ(keyboard.notes().refused_characters, 1);
+  EXPECT_EQ(keyboard.type("\033[57408u"), (Keys{{73, '9'}}));
+}
+
 // --- UTF-8 --------------------------------------------------------------------------------------
 
 struct Utf8Case {
