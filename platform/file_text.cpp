@@ -1,8 +1,16 @@
 #include "platform/file_text.h"
 
 #include "platform/file_faults.h"
+#include "platform/file_name.h"
 
 namespace platform {
+
+std::optional<std::string> name_to_write(const char* name, const char* mode) {
+  if (std::string_view(mode) != "w") return std::nullopt;
+  std::optional<std::string> disk_name = file_name_on_disk(name);
+  if (!disk_name || file_step_fails(FileStep::open)) return std::nullopt;
+  return disk_name;
+}
 
 std::string with_pc_line_ends(std::string_view text) {
   std::string bytes;

@@ -1,14 +1,19 @@
-// What writing the application file does on every system: the text goes to disk with the PC's
-// line ends, and once one step failed every later one fails too, so that the file is never kept
-// with part of its text missing. Each system's file (posix_file.cpp, windows_file.cpp) derives
-// from TextFile and gives it the write of the bytes.
+// What writing the application file does on every system: only a new file of a name it can have
+// is opened, the text goes to disk with the PC's line ends, and once one step failed every later
+// one fails too, so that the file is never kept with part of its text missing. Each system's file
+// (posix_file.cpp, windows_file.cpp) derives from TextFile and gives it the write of the bytes.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// For fopen: the file's name on disk (file_name_on_disk); nothing for a mode other than "w", a
+// name no file can have, or an open that is to fail.
+std::optional<std::string> name_to_write(const char* name, const char* mode);
 
 // The bytes on disk for text: each '\n' as "\r\n".
 std::string with_pc_line_ends(std::string_view text);

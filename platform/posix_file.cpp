@@ -16,8 +16,6 @@
 
 #include "platform/conio.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
 #include "platform/file_text.h"
 
 namespace con {
@@ -46,9 +44,6 @@ struct File final : platform::TextFile {
 };
 
 namespace {
-
-using platform::file_step_fails;
-using platform::FileStep;
 
 // mkstemp makes the file private; a new application file gets the mode a plain create would.
 mode_t ordinary_file_mode() {
@@ -93,9 +88,8 @@ void discard(File* file) {
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") return nullptr;
-  std::optional<std::string> disk_name = platform::file_name_on_disk(name);
-  if (!disk_name || file_step_fails(FileStep::open)) return nullptr;
+  std::optional<std::string> disk_name = platform::name_to_write(name, mode);
+  if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();
   std::filesystem::path target = dir / *disk_name;
   struct stat status {};

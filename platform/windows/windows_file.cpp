@@ -14,8 +14,6 @@
 
 #include "platform/conio.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
 #include "platform/file_text.h"
 
 namespace con {
@@ -44,9 +42,6 @@ struct File final : platform::TextFile {
 };
 
 namespace {
-
-using platform::file_step_fails;
-using platform::FileStep;
 
 // The name in UTF-8 as a path, which Windows then names in UTF-16.
 std::filesystem::path utf8_path(const std::string& name) {
@@ -87,9 +82,8 @@ void discard(File* file) {
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") return nullptr;
-  std::optional<std::string> disk_name = platform::file_name_on_disk(name);
-  if (!disk_name || file_step_fails(FileStep::open)) return nullptr;
+  std::optional<std::string> disk_name = platform::name_to_write(name, mode);
+  if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();
   std::filesystem::path target = dir / utf8_path(*disk_name);
   if (in_the_way(target)) return nullptr;
