@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/pty/pty_session.h"
-#include "tests/terminal/form_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 

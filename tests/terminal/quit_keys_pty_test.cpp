@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/pty/pty_session.h"
-#include "tests/terminal/form_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 

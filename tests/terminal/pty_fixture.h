@@ -1,5 +1,5 @@
-// A fixture for the pseudo-terminal tests of the form: appgen started in a scratch directory of
-// its own, waited for until the welcome screen shows, and the waits the tests make on it.
+// Fixtures for the pseudo-terminal tests: the waits they make on the session, and the form's
+// start, appgen in a scratch directory of its own waited for until the welcome screen shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,20 +12,9 @@
 
 namespace terminaltest {
 
-class FormSession : public ::testing::Test {
+// The session in s_, started by the test or by a fixture's SetUp.
+class PtyFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s_ = std::make_unique<ptytest::PtySession>(
-        ptytest::Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
-    expect_text("press any key to continue...");
-  }
-
-  // From the welcome screen to the first field, BBS Name.
-  void to_bbs_name() {
-    s_->send(" ");
-    expect_cursor(6, 15);
-  }
-
   void expect_text(std::string_view text) {
     ASSERT_TRUE(s_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << s_->screen_text();
   }
@@ -42,8 +31,25 @@ class FormSession : public ::testing::Test {
     return text;
   }
 
-  ptytest::ScratchDirectory dir_;
   std::unique_ptr<ptytest::PtySession> s_;
+};
+
+class FormSession : public PtyFixture {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<ptytest::PtySession>(
+        ptytest::Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
+    expect_text("press any key to continue...");
+  }
+  void TearDown() override { s_.reset(); }  // the program ends before its directory goes
+
+  // From the welcome screen to the first field, BBS Name.
+  void to_bbs_name() {
+    s_->send(" ");
+    expect_cursor(6, 15);
+  }
+
+  ptytest::ScratchDirectory dir_;
 };
 
 }  // namespace terminaltest
