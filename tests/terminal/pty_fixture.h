@@ -37,11 +37,15 @@ class PtyFixture : public ::testing::Test {
 class FormSession : public PtyFixture {
  protected:
   void SetUp() override {
-    s_ = std::make_unique<ptytest::PtySession>(
-        ptytest::Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
+    s_ = std::make_unique<ptytest::PtySession>(program());
     expect_text("press any key to continue...");
   }
   void TearDown() override { s_.reset(); }  // the program ends before its directory goes
+
+  // How appgen is started.
+  virtual ptytest::Program program() const {
+    return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()};
+  }
 
   // From the welcome screen to the first field, BBS Name.
   void to_bbs_name() {
