@@ -15,7 +15,6 @@
 namespace {
 
 using ptytest::Millis;
-using ptytest::PtySession;
 
 constexpr const char* kLeftMessage = "appgen: the form was left; no application file was written";
 
