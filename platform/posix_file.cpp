@@ -12,36 +12,38 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/conio.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
+#include "platform/file_text.h"
 
 namespace con {
 
-struct File {
+struct File final : platform::TextFile {
+  File(std::filesystem::path target, std::filesystem::path temporary, int fd)
+      : target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
+
   std::filesystem::path target;
   std::filesystem::path temporary;
   int fd = -1;
-  bool failed = false;
+
+ private:
+  bool write_all(std::string_view bytes) override {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+      ssize_t n = ::write(fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
 };
 
 namespace {
-
-using platform::file_step_fails;
-using platform::FileStep;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // mkstemp makes the file private; a new application file gets the mode a plain create would.
 mode_t ordinary_file_mode() {
@@ -86,9 +88,8 @@ void discard(File* file) {
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") return nullptr;
-  std::optional<std::string> disk_name = platform::file_name_on_disk(name);
-  if (!disk_name || file_step_fails(FileStep::open)) return nullptr;
+  std::optional<std::string> disk_name = platform::name_to_write(name, mode);
+  if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();
   std::filesystem::path target = dir / *disk_name;
   struct stat status {};
@@ -108,26 +109,12 @@ File* fopen(const char* name, const char* mode) {
 }
 
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file) {
-  if (file == nullptr || size == 0 || count == 0) return 0;
-  if (file->failed || file_step_fails(FileStep::write)) {
-    file->failed = true;
-    return 0;
-  }
-  std::string text;
-  for (char c : std::string_view(static_cast<const char*>(data), size * count)) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  if (!write_all(file->fd, text.data(), text.size())) {
-    file->failed = true;
-    return 0;
-  }
-  return count;
+  return file == nullptr ? 0 : file->write(data, size, count);
 }
 
 int fclose(File* file) {
   if (file == nullptr) return EOF;
-  bool ok = !file->failed && !file_step_fails(FileStep::close) && ::fsync(file->fd) == 0;
+  bool ok = file->written_whole() && ::fsync(file->fd) == 0;
   ok = ::close(file->fd) == 0 && ok;
   file->fd = -1;
   std::error_code ec;

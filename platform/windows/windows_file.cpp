@@ -10,25 +10,38 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/conio.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
+#include "platform/file_text.h"
 
 namespace con {
 
-struct File {
+struct File final : platform::TextFile {
+  File(std::filesystem::path target, std::filesystem::path temporary, HANDLE handle)
+      : target(std::move(target)), temporary(std::move(temporary)), handle(handle) {}
+
   std::filesystem::path target;
   std::filesystem::path temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  bool failed = false;
+
+ private:
+  bool write_all(std::string_view bytes) override {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+      DWORD written = 0;
+      if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) || written == 0)
+        return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
 };
 
 namespace {
-
-using platform::file_step_fails;
-using platform::FileStep;
 
 // The name in UTF-8 as a path, which Windows then names in UTF-16.
 std::filesystem::path utf8_path(const std::string& name) {
@@ -60,17 +73,6 @@ File* create_temporary(const std::filesystem::path& dir, const std::string& disk
   return nullptr;
 }
 
-bool write_all(HANDLE handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) || written == 0)
-      return false;
-    data += written;
-    size -= written;
-  }
-  return true;
-}
-
 void discard(File* file) {
   if (file->handle != INVALID_HANDLE_VALUE) CloseHandle(file->handle);
   DeleteFileW(file->temporary.c_str());
@@ -80,9 +82,8 @@ void discard(File* file) {
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") return nullptr;
-  std::optional<std::string> disk_name = platform::file_name_on_disk(name);
-  if (!disk_name || file_step_fails(FileStep::open)) return nullptr;
+  std::optional<std::string> disk_name = platform::name_to_write(name, mode);
+  if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();
   std::filesystem::path target = dir / utf8_path(*disk_name);
   if (in_the_way(target)) return nullptr;
@@ -90,27 +91,12 @@ File* fopen(const char* name, const char* mode) {
 }
 
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file) {
-  if (file == nullptr || size == 0 || count == 0) return 0;
-  if (file->failed || file_step_fails(FileStep::write)) {
-    file->failed = true;
-    return 0;
-  }
-  std::string text;
-  for (char c : std::string_view(static_cast<const char*>(data), size * count)) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  if (!write_all(file->handle, text.data(), text.size())) {
-    file->failed = true;
-    return 0;
-  }
-  return count;
+  return file == nullptr ? 0 : file->write(data, size, count);
 }
 
 int fclose(File* file) {
   if (file == nullptr) return EOF;
-  bool ok =
-      !file->failed && !file_step_fails(FileStep::close) && FlushFileBuffers(file->handle) != 0;
+  bool ok = file->written_whole() && FlushFileBuffers(file->handle) != 0;
   ok = CloseHandle(file->handle) != 0 && ok;
   file->handle = INVALID_HANDLE_VALUE;
   if (ok)

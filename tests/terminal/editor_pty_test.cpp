@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
@@ -22,17 +23,12 @@ constexpr const char* kDel = "\x1b[3~";
 constexpr const char* kCtrlLeft = "\x1b[1;5D";
 constexpr const char* kCtrlRight = "\x1b[1;5C";
 
-class EditorInTerminal : public ::testing::Test {
+class EditorInTerminal : public terminaltest::PtyFixture {
  protected:
   void start(std::vector<std::string> args) {
     args.insert(args.begin(), KITDRIVE_EXECUTABLE);
     s_ = std::make_unique<PtySession>(ptytest::Program{.argv = args});
     ASSERT_TRUE(s_->wait_until([&] { return !s_->output().empty(); }));
-  }
-  void expect_cursor(int row, int col) {
-    ASSERT_TRUE(s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }))
-        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
-        << s_->screen_text();
   }
   void expect_bells(int n) {
     ASSERT_TRUE(s_->wait_until([&] { return s_->bells() >= n; })) << s_->bells();
@@ -54,8 +50,6 @@ class EditorInTerminal : public ::testing::Test {
     if (at == std::string::npos) return out;
     return out.substr(at, out.find_first_of("\r\n", at) - at);
   }
-
-  std::unique_ptr<PtySession> s_;
 };
 
 TEST_F(EditorInTerminal, FixedPictureStoresLiteralsAndBackspaceGoesBackOverThem) {

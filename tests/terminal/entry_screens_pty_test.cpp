@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
-using ptytest::Millis;
-using ptytest::Program;
 using ptytest::PtySession;
 
 constexpr const char* kDel = "\x7f";  // what the terminal sends for Backspace
@@ -22,36 +20,11 @@ constexpr const char* kDown = "\x1b[B";
 constexpr const char* kTab = "\t";
 constexpr char32_t kTabGlyph = U'\u25CB';  // code page 437's picture of character 9
 
-class EntryScreensInTerminal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
-    expect_text("press any key to continue...");
-  }
-  void TearDown() override { s_.reset(); }
-
-  void expect_text(std::string_view text) {
-    ASSERT_TRUE(s_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << s_->screen_text();
-  }
-  // Waits until the cursor stands at the 0-based row and column.
-  void expect_cursor(int row, int col) {
-    ASSERT_TRUE(s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }))
-        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
-        << s_->screen_text();
-  }
-  std::string trimmed_row(int row) const {
-    std::string text = s_->row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  ptytest::ScratchDirectory dir_;
-  std::unique_ptr<PtySession> s_;
-};
+using EntryScreensInTerminal = terminaltest::FormSession;
 
 TEST_F(EntryScreensInTerminal, AnswersAreTypedErasedRefusedAndStoredAsTyped) {
-  s_->send(" ");
+  to_bbs_name();
   expect_text("Zipcode:");
-  expect_cursor(6, 15);
 
   // BBS Name: a typing slip erased with DEL.
   s_->send("Night Owx");

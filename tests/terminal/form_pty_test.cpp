@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
 using ptytest::Program;
-using ptytest::PtySession;
 
 // The nineteen text answers in the order the entry screens ask for them, and the hub type.
 struct Answers {
@@ -39,64 +39,49 @@ Answers longest_answers() {
   return a;
 }
 
-class FormInTerminal : public ::testing::Test {
+class FormInTerminal : public terminaltest::FormSession {
  protected:
-  void SetUp() override {
-    session_ = std::make_unique<PtySession>(program());
-    ASSERT_TRUE(session_->wait_for_text("press any key to continue...")) << screen();
-  }
-  void TearDown() override { session_.reset(); }
-
-  virtual Program program() const { return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()}; }
-
-  std::string screen() const { return session_->screen_text(); }
-
-  void expect_text(std::string_view text) {
-    ASSERT_TRUE(session_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << screen();
-  }
+  std::string screen() const { return s_->screen_text(); }
 
   // Types one pass of answers, from the welcome screen (or, after a no, from the first entry
   // screen) up to the listing.
   void type_pass(const Answers& a, bool from_welcome = true) {
-    if (from_welcome) session_->send(" ");
-    ASSERT_TRUE(session_->wait_until([&] {
+    if (from_welcome) s_->send(" ");
+    ASSERT_TRUE(s_->wait_until([&] {
       std::string text = screen();
       return text.find("BBS Name:") != std::string::npos &&
              text.find("Is everything correct") == std::string::npos;
     })) << screen();
-    session_->settle();
+    s_->settle();
     EXPECT_EQ(screen().find("Pat Sample"), std::string::npos) << "an earlier answer is shown";
-    for (int i = 0; i < 7; ++i) session_->send(a.text[i] + "\r");
+    for (int i = 0; i < 7; ++i) s_->send(a.text[i] + "\r");
     expect_text("press any key...");
-    session_->send(" ");
+    s_->send(" ");
     expect_text("Voice Phone Number:");
-    for (int i = 7; i < 19; ++i) session_->send(a.text[i] + "\r");
+    for (int i = 7; i < 19; ++i) s_->send(a.text[i] + "\r");
     expect_text("press any key...");
-    session_->send(" ");
+    s_->send(" ");
     expect_text("Please choose one:");
-    session_->send(std::string(1, a.hub) + "\r");
+    s_->send(std::string(1, a.hub) + "\r");
     expect_text("Please check for the closest HUB");
-    session_->send(" ");
+    s_->send(" ");
     expect_text("Again, thank you");
-    session_->send(" ");
+    s_->send(" ");
     expect_text("Is everything correct (Y/N)?");
   }
 
   // Answers yes, leaves with a key, and returns the exit status.
   int confirm_and_exit() {
-    session_->send("y");
+    s_->send("y");
     expect_text("press any key to exit...");
-    session_->send(" ");
-    auto status = session_->wait_exit();
+    s_->send(" ");
+    auto status = s_->wait_exit();
     EXPECT_TRUE(status && status->exited) << screen();
     return status ? status->code : -1;
   }
 
   std::vector<std::string> files() const { return dir_.entries(); }
   std::string contents(const std::string& name) const { return dir_.contents(name); }
-
-  ptytest::ScratchDirectory dir_;
-  std::unique_ptr<PtySession> session_;
 };
 
 TEST_F(FormInTerminal, TheExampleWritesExactlyIts152Bytes) {
@@ -106,8 +91,7 @@ TEST_F(FormInTerminal, TheExampleWritesExactlyIts152Bytes) {
   EXPECT_EQ(contents("NightOw.txt"),
             "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
             "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
-  EXPECT_NE(session_->output().find("Application file: NightOw.txt (152 bytes)"),
-            std::string::npos);
+  EXPECT_NE(s_->output().find("Application file: NightOw.txt (152 bytes)"), std::string::npos);
 }
 
 TEST_F(FormInTerminal, EveryAnswerEmptyWithHubType1Gives33Bytes) {
@@ -130,7 +114,7 @@ TEST_F(FormInTerminal, EveryAnswerAtItsLongestWithHubType2Gives412Bytes) {
 TEST_F(FormInTerminal, ANoAndASecondPassLeaveOnlyTheSecondPassAnswers) {
   Answers first = example();
   type_pass(first);
-  session_->send("n");
+  s_->send("n");
   Answers second = empty_answers();
   second.text[0] = "Night Owl BBS";
   second.text[1] = "Second Sysop";
@@ -169,8 +153,7 @@ TEST_P(ClosingLineTest, NamesTheFileOnDiskAndItsSize) {
   type_pass(a);
   EXPECT_EQ(confirm_and_exit(), 0);
   EXPECT_EQ(files(), std::vector<std::string>{GetParam().name_on_disk});
-  EXPECT_NE(session_->output().find(GetParam().closing_line), std::string::npos)
-      << session_->output();
+  EXPECT_NE(s_->output().find(GetParam().closing_line), std::string::npos) << s_->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +179,7 @@ TEST_F(FormWithOutputToAFile, RunsOnTheTerminalAndTheClosingLineGoesToTheFile) {
   EXPECT_EQ(confirm_and_exit(), 0);
   EXPECT_EQ(contents("closing.log"), "Application file: NightOw.txt (152 bytes)\n");
   EXPECT_EQ(contents("NightOw.txt").size(), 152u);
-  EXPECT_EQ(session_->output().find("Application file:"), std::string::npos);
+  EXPECT_EQ(s_->output().find("Application file:"), std::string::npos);
 }
 
 }  // namespace

@@ -7,20 +7,18 @@
 #include <string>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/kitdrive_session.h"
 
 namespace {
 
 using ptytest::Millis;
 using ptytest::PtySession;
+using terminaltest::ready;
 
 constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kPush = "\x1b[>1u";
 constexpr std::string_view kPop = "\x1b[<u";
 constexpr std::string_view kFlagsReply = "\x1b[?0u";
-
-bool ready(const PtySession& s) {
-  return !s.output().empty() && (s.modes().c_lflag & ICANON) == 0;
-}
 
 std::size_t count(const std::string& text, std::string_view part) {
   std::size_t n = 0;

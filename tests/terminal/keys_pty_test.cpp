@@ -4,75 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/keystroke.h"
-#include "platform/screen.h"
 #include "platform/terminal/key_decoder.h"
 #include "tests/pty/pty_session.h"
 #include "tests/terminal/key_cases.h"
+#include "tests/terminal/kitdrive_session.h"
 
 namespace {
 
 using platform::Keystroke;
 using ptytest::Millis;
 using ptytest::PtySession;
-
-ptytest::Program kitdrive(std::vector<std::string> args, const std::string& term) {
-  args.insert(args.begin(), KITDRIVE_EXECUTABLE);
-  return {.argv = std::move(args), .term = term};
-}
-
-bool ready(const PtySession& s) {
-  return !s.output().empty() && (s.modes().c_lflag & ICANON) == 0;
-}
-
-// kitdrive's keys routine shows keystroke n on row (n - 1) mod 25 as "n: scan=S char=C" and
-// moves the cursor to the start of the next row. How many keystrokes the screen shows, read from
-// the row above the cursor; nothing while the cursor is elsewhere (a frame not yet whole).
-std::optional<int> keystrokes_shown(const PtySession& s) {
-  constexpr int kRows = platform::Screen::kRows;
-  const ptytest::Position at = s.cursor();
-  if (at.col != 0) return std::nullopt;
-  const std::string above = s.row_text((at.row + kRows - 1) % kRows);
-  int number = 0;
-  if (std::sscanf(above.c_str(), "%d: scan=", &number) == 1 && number % kRows == at.row)
-    return number;
-  if (at.row == 0 && above.find_first_not_of(' ') == std::string::npos) return 0;
-  return std::nullopt;
-}
-
-// Keystroke n, once the screen shows it as the last; nothing when none or more came.
-std::optional<Keystroke> next_keystroke(PtySession& s, int n) {
-  std::optional<int> shown;
-  s.wait_until([&] { return (shown = keystrokes_shown(s)) && *shown >= n; }, Millis{5000});
-  if (shown != n) return std::nullopt;
-  const std::string row = s.row_text((n - 1) % platform::Screen::kRows);
-  int number = 0;
-  unsigned scan = 0;
-  unsigned chr = 0;
-  if (std::sscanf(row.c_str(), "%d: scan=%u char=%u", &number, &scan, &chr) != 3)
-    return std::nullopt;
-  return Keystroke{static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(chr)};
-}
-
-std::string describe(Keystroke k) {
-  return "scan=" + std::to_string(k.scan) + " char=" + std::to_string(k.chr);
-}
-
-std::string printable(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    char part[8];
-    std::snprintf(part, sizeof part, byte < 0x20 || byte >= 0x7F ? "\\x%02x" : "%c", byte);
-    text += part;
-  }
-  return text;
-}
+using terminaltest::describe;
+using terminaltest::kitdrive;
+using terminaltest::next_keystroke;
+using terminaltest::printable;
+using terminaltest::ready;
 
 struct Typing {
   std::string name;
@@ -131,11 +82,6 @@ TEST_P(TerminalKeysTest, KeysWhoseStringsDifferArriveAsTheirPcKeystrokes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeysTest, ::testing::ValuesIn(keycases::kTerms),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return terminaltest::test_name(info.param); });
 
 }  // namespace

@@ -5,42 +5,21 @@
 #include <signal.h>
 
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
 using ptytest::Millis;
-using ptytest::Program;
-using ptytest::PtySession;
 
 constexpr const char* kLeftMessage = "appgen: the form was left; no application file was written";
 
-class FormKeysTest : public ::testing::Test {
+class FormKeysTest : public terminaltest::FormSession {
  protected:
-  void SetUp() override {
-    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
-    ASSERT_TRUE(s_->wait_for_text("press any key to continue...")) << s_->screen_text();
-  }
-
-  void to_bbs_name() {
-    s_->send(" ");
-    expect_cursor(6, 15);
-  }
-  void expect_cursor(int row, int col) {
-    ASSERT_TRUE(s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }))
-        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
-        << s_->screen_text();
-  }
-  std::string trimmed_row(int row) const {
-    std::string text = s_->row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
   // Sends bytes and waits for the bell that refuses them.
   void expect_bells_after(const std::string& bytes, int more) {
     const int bells = s_->bells();
@@ -49,9 +28,6 @@ class FormKeysTest : public ::testing::Test {
     s_->settle(Millis{100});
     EXPECT_EQ(s_->bells(), bells + more);
   }
-
-  ptytest::ScratchDirectory dir_;
-  std::unique_ptr<PtySession> s_;
 };
 
 struct QuitCase {

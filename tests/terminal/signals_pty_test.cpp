@@ -9,19 +9,17 @@
 #include <thread>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/kitdrive_session.h"
 
 namespace {
 
 using ptytest::Millis;
 using ptytest::Program;
 using ptytest::PtySession;
+using terminaltest::ready;
 
 Program appgen() {
   return {.argv = {APPGEN_EXECUTABLE}};
-}
-
-bool ready(const PtySession& s) {
-  return !s.output().empty() && (s.modes().c_lflag & ICANON) == 0;
 }
 
 // xterm-256color's rmcup and rmkx: the terminal's own screen and keypad mode back.

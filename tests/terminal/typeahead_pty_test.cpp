@@ -4,45 +4,28 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
 using ptytest::Millis;
-using ptytest::Program;
 using ptytest::PtySession;
 
 // Longer than the pause that separates one burst of keys from the next: a key sent after it is
 // typed, not pasted.
 constexpr Millis kTypingPause{400};
 
-class PasteTest : public ::testing::Test {
+// Each test begins in the first field.
+class PasteTest : public terminaltest::FormSession {
  protected:
   void SetUp() override {
-    s_ = std::make_unique<PtySession>(Program{.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()});
-    ASSERT_TRUE(s_->wait_for_text("press any key to continue...")) << s_->screen_text();
-    s_->send(" ");
-    expect_cursor(6, 15);  // BBS Name
+    ASSERT_NO_FATAL_FAILURE(FormSession::SetUp());
+    to_bbs_name();
   }
-
-  void expect_cursor(int row, int col, Millis timeout = ptytest::kPatience) {
-    ASSERT_TRUE(
-        s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }, timeout))
-        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
-        << s_->screen_text();
-  }
-  std::string trimmed_row(int row) const {
-    std::string text = s_->row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-
-  ptytest::ScratchDirectory dir_;
-  std::unique_ptr<PtySession> s_;
 };
 
 // The field takes 30 characters and refuses the rest, each with a tone: the refused rest is

@@ -1,0 +1,59 @@
+// Fixtures for the pseudo-terminal tests: the waits they make on the session, and the form's
+// start, appgen in a scratch directory of its own waited for until the welcome screen shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tests/pty/pty_session.h"
+
+namespace terminaltest {
+
+// The session in s_, started by the test or by a fixture's SetUp.
+class PtyFixture : public ::testing::Test {
+ protected:
+  void expect_text(std::string_view text) {
+    ASSERT_TRUE(s_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << s_->screen_text();
+  }
+  // Waits until the cursor stands at the 0-based row and column.
+  void expect_cursor(int row, int col, ptytest::Millis timeout = ptytest::kPatience) {
+    ASSERT_TRUE(
+        s_->wait_until([&] { return s_->cursor().row == row && s_->cursor().col == col; }, timeout))
+        << "cursor at " << s_->cursor().row << ", " << s_->cursor().col << "\n"
+        << s_->screen_text();
+  }
+  std::string trimmed_row(int row) const {
+    std::string text = s_->row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  std::unique_ptr<ptytest::PtySession> s_;
+};
+
+class FormSession : public PtyFixture {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<ptytest::PtySession>(program());
+    expect_text("press any key to continue...");
+  }
+  void TearDown() override { s_.reset(); }  // the program ends before its directory goes
+
+  // How appgen is started.
+  virtual ptytest::Program program() const {
+    return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path()};
+  }
+
+  // From the welcome screen to the first field, BBS Name.
+  void to_bbs_name() {
+    s_->send(" ");
+    expect_cursor(6, 15);
+  }
+
+  ptytest::ScratchDirectory dir_;
+};
+
+}  // namespace terminaltest
