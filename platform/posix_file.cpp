@@ -85,6 +85,17 @@ void discard(File* file) {
   delete file;
 }
 
+// The rename is on disk only once its directory is: without this a crash soon after could
+// bring back the earlier file. The answers are written whole either way, so a directory that
+// cannot be synced (some file systems refuse) is no failure.
+void sync_directory_of(const std::filesystem::path& target) {
+  int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
@@ -122,6 +133,7 @@ int fclose(File* file) {
     std::filesystem::rename(file->temporary, file->target, ec);
     ok = !ec;
   }
+  if (ok) sync_directory_of(file->target);
   discard(file);
   return ok ? 0 : EOF;
 }
