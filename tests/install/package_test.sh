@@ -37,7 +37,7 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 # The shared libraries the program links, as dpkg-shlibdeps names them.
-for library in libc6 libncursesw6; do
+for library in libc6 libtinfo6; do
   grep -q "$library" <<<"$(field Depends)" || fail "Depends: $(field Depends) lacks $library"
 done
 
