@@ -1,5 +1,6 @@
 // The application file's name on Windows: besides '/', Windows takes '\' and ':' in a name as
-// a path, and some names are devices in every folder.
+// a path, refuses '"', '<', '>' and '|' in any name and takes '?' and '*' as wildcards, and some
+// names are devices in every folder.
 #include "platform/file_name.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 namespace platform {
 namespace {
 
-bool path_character(char c) {
-  return c == '/' || c == '\\' || c == ':';
+bool kept_out_of_names(char c) {
+  return std::string_view("/\\:\"<>|?*").find(c) != std::string_view::npos;
 }
 
 std::string upper(std::string_view text) {
@@ -39,7 +40,7 @@ bool device_name(std::string_view name) {
 std::optional<std::string> file_name_on_disk(std::string_view cp437_name) {
   if (cp437_name.empty() || cp437_name == "." || cp437_name == "..") return std::nullopt;
   std::string name(cp437_name);
-  std::replace_if(name.begin(), name.end(), path_character, '_');
+  std::replace_if(name.begin(), name.end(), kept_out_of_names, '_');
   if (device_name(name)) return std::nullopt;
   return cp437_to_utf8(name);
 }

@@ -60,6 +60,19 @@ TEST_F(WindowsFileTest, BackslashColonAndSlashBecomeUnderscoresAndTheFileStaysHe
   EXPECT_FALSE(std::filesystem::exists(vc.directory().parent_path() / "up.txt"));
 }
 
+// Windows refuses these in any file name, and takes '?' and '*' as wildcards: a board named with
+// one still gets its file.
+TEST_F(WindowsFileTest, CharactersWindowsRefusesInNamesBecomeUnderscores) {
+  for (const char* name : {"Why?,.txt", "All*,.txt", "\"Q\",.txt", "<BBS>,.txt", "A|B,.txt"}) {
+    std::optional<std::string> on_disk = file_name_on_disk(name);
+    ASSERT_TRUE(on_disk) << name;
+    EXPECT_EQ(on_disk->find_first_of("?*\"<>|"), std::string::npos) << *on_disk;
+    ASSERT_TRUE(write_file(name, "x")) << name;
+    EXPECT_EQ(vc.file_contents(*on_disk), "x") << *on_disk;
+  }
+  EXPECT_EQ(vc.files().size(), 5u);
+}
+
 // The glyphs of the code page 437 name, in UTF-16 on disk.
 TEST_F(WindowsFileTest, TheNameOnDiskIsTheGlyphsInUtf16) {
   ASSERT_TRUE(write_file("Caf\x82\x01.txt", "x"));
