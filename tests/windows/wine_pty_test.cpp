@@ -91,6 +91,28 @@ class WineConsole : public ::testing::Test {
     return status && status->exited ? status->code : -1;
   }
 
+  // The whole form, from the first field to the last key, with these nineteen answers.
+  void fill_in_the_form(const std::vector<std::string>& answers) {
+    to_the_first_field();
+    for (int i = 0; i < 7; ++i) session_->send(answers[i] + "\r");
+    expect_text("press any key...");
+    session_->send(" ");
+    expect_text("Voice Phone Number:");
+    for (int i = 7; i < 19; ++i) session_->send(answers[i] + "\r");
+    expect_text("press any key...");
+    session_->send(" ");
+    expect_text("Please choose one:");
+    session_->send("2\r");
+    expect_text("Please check for the closest HUB");
+    session_->send(" ");
+    expect_text("Again, thank you");
+    session_->send(" ");
+    expect_text("Is everything correct (Y/N)?");
+    session_->send("y");
+    expect_text("press any key to exit...");
+    session_->send(" ");
+  }
+
   ptytest::ScratchDirectory dir_;
   std::unique_ptr<PtySession> session_;
 };
@@ -104,30 +126,23 @@ TEST_F(WineConsole, TheWelcomeScreenIsDrawnCellForCellWithTheCursorAfterThePromp
 }
 
 TEST_F(WineConsole, TheExampleWritesNightOwTxtByteForByteAndGivesTheTerminalBack) {
-  to_the_first_field();
-  for (int i = 0; i < 7; ++i) session_->send(kExample[i] + "\r");
-  expect_text("press any key...");
-  session_->send(" ");
-  expect_text("Voice Phone Number:");
-  for (int i = 7; i < 19; ++i) session_->send(kExample[i] + "\r");
-  expect_text("press any key...");
-  session_->send(" ");
-  expect_text("Please choose one:");
-  session_->send("2\r");
-  expect_text("Please check for the closest HUB");
-  session_->send(" ");
-  expect_text("Again, thank you");
-  session_->send(" ");
-  expect_text("Is everything correct (Y/N)?");
-  session_->send("y");
-  expect_text("press any key to exit...");
-  session_->send(" ");
+  fill_in_the_form(kExample);
   EXPECT_EQ(exit_code(), 0);
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"NightOw.txt"});
   EXPECT_EQ(dir_.contents("NightOw.txt"),
             "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
             "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
   expect_the_console_given_back_with("Application file: NightOw.txt (152 bytes)");
+}
+
+// The closing line names the file as it is on disk, in the glyphs the console shows.
+TEST_F(WineConsole, TheClosingLineShowsANameBeyondAsciiAsOnDisk) {
+  std::vector<std::string> answers = kExample;
+  answers[0] = "Caf\xc3\xa9";
+  fill_in_the_form(answers);
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"Caf\xc3\xa9,.txt"});
+  expect_the_console_given_back_with("Application file: Caf\xc3\xa9,.txt (143 bytes)");
 }
 
 // F1 and Up mean nothing in the board name: refused with a tone, which wine rings as the
