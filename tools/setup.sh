@@ -33,7 +33,9 @@ install_packages() {
   local line="apt-get install -y $missing"
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive $line
-  elif command -v sudo >/dev/null 2>&1; then
+  # sudo asks for a password on the terminal; with none to type it on, only one that needs no
+  # password can do it.
+  elif command -v sudo >/dev/null 2>&1 && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
     sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $line
   else
     echo "These packages are missing. Install them as root with:" >&2
