@@ -27,7 +27,10 @@ namespace {
 
 constexpr int kBadUsage = 2;
 
-constexpr const char* kUsage = R"(Usage: appgen [--help | --version]
+// The usage: on a terminal, and in a Windows console window, which has no suspend key and reads
+// none of the terminal's environment.
+constexpr const char* kUsage =
+    R"(Usage: appgen [--help | --version]
 
 Fills in the application to join the Quillmesh mail network, full-screen on an
 80x25 PC text console in the terminal: a welcome screen, three entry screens
@@ -48,7 +51,19 @@ Keys:
   Y, N            answer "Is everything correct (Y/N)?"
   Ctrl-\          leaves the form at once, writing nothing
   Ctrl-C Ctrl-C   the same, the second within one second of the first
-  Ctrl-Z          suspends; fg brings the form back
+)"
+#ifdef _WIN32
+    R"(
+Exit status:
+  0    the application file was written
+  1    the application file could not be written
+  2    it cannot run here (standard input or output is not a console window),
+       or a bad argument
+  130  the form was left with Ctrl-\ or Ctrl-C twice, Ctrl-Break or by closing
+       the window
+)";
+#else
+    R"(  Ctrl-Z          suspends; fg brings the form back
 
 Exit status:
   0    the application file was written
@@ -65,6 +80,7 @@ Environment:
 
 The manual page: man appgen
 )";
+#endif
 
 #ifdef _WIN32
 // A console shows narrow text in its own code page, which takes UTF-8 bytes for other

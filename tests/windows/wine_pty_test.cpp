@@ -195,6 +195,24 @@ TEST(WineConsoleRefusal, WithoutAConsoleOnStandardInputItEndsWith2) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
+// --help in a console window names what Windows gives: no suspend key, none of the terminal's
+// environment, and the console's own ways out.
+TEST(WineCommandLine, HelpSaysWhatAConsoleWindowDoes) {
+  ptytest::ScratchDirectory dir;
+  const std::string command =
+      std::string("exec ") + WINE64 + " " + APPGEN_EXE + " --help >help.txt";
+  PtySession s(Program{
+      .argv = {"/bin/sh", "-c", command}, .cwd = dir.path(), .env = {{"WINEDEBUG", "-all"}}});
+  auto status = s.wait_exit(kWineStart);
+  ASSERT_TRUE(status && status->exited) << s.screen_text();
+  EXPECT_EQ(status->code, 0);
+  const std::string help = dir.contents("help.txt");
+  EXPECT_NE(help.find("Ctrl-C Ctrl-C"), std::string::npos) << help;
+  EXPECT_NE(help.find("Ctrl-Break"), std::string::npos) << help;
+  for (const char* absent : {"Ctrl-Z", "TERM", "ESCDELAY", "UTF-8 locale", "man appgen"})
+    EXPECT_EQ(help.find(absent), std::string::npos) << absent << "\n" << help;
+}
+
 struct WineKey {
   const char* name;
   const char* bytes;  // as xterm sends the key
