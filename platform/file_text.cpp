@@ -32,4 +32,16 @@ bool TextFile::written_whole() const {
   return !failed_ && !file_step_fails(FileStep::close);
 }
 
+namespace {
+bool kept_a_file = false;
+}  // namespace
+
+void note_file_kept() {
+  kept_a_file = true;
+}
+
+bool file_kept() {
+  return kept_a_file;
+}
+
 }  // namespace platform

@@ -133,7 +133,10 @@ int fclose(File* file) {
     std::filesystem::rename(file->temporary, file->target, ec);
     ok = !ec;
   }
-  if (ok) sync_directory_of(file->target);
+  if (ok) {
+    sync_directory_of(file->target);
+    platform::note_file_kept();
+  }
   discard(file);
   return ok ? 0 : EOF;
 }

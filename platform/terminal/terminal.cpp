@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_text.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -149,7 +150,7 @@ int finish(const Outcome& outcome) {
     end_by_signal(outcome.signal);
     return 128 + outcome.signal;
   }
-  if (outcome.quit) {
+  if (outcome.quit && !file_kept()) {
     say("the form was left; no application file was written");
     return kLeftByQuitKeys;
   }

@@ -102,6 +102,7 @@ int fclose(File* file) {
   if (ok)
     ok = MoveFileExW(file->temporary.c_str(), file->target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (ok) platform::note_file_kept();
   discard(file);
   return ok ? 0 : EOF;
 }

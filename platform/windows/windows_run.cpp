@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_text.h"
 #include "platform/terminal/terminal.h"
 #include "platform/windows/compat/program_name.h"
 #include "platform/windows/windows_console.h"
@@ -178,7 +179,7 @@ int run_on_terminal(const std::function<int()>& body) {
   }
   SetEvent(events.restored);
   SetConsoleCtrlHandler(on_control, FALSE);
-  if (outcome.left) {
+  if (outcome.left && !file_kept()) {
     say("the form was left; no application file was written");
     return kLeft;
   }

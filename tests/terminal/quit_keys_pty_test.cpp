@@ -68,6 +68,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitKeysTest,
                                                     {"\x1b[27;5;99~", "\x1b[27;5;99~"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// At "press any key to exit..." the answers are on disk: the quit keys end as any key does
+// there, with the file named and status 0, not with word that nothing was written.
+TEST_F(FormKeysTest, CtrlBackslashAfterTheFileIsWrittenEndsAsTheLastKeyDoes) {
+  to_bbs_name();
+  s_->send("Night Owl BBS\r\r\r\r\r\r\r");
+  expect_text("press any key...");
+  s_->send(" ");
+  expect_text("Voice Phone Number:");
+  s_->send(std::string(12, '\r'));
+  expect_text("press any key...");
+  s_->send(" ");
+  expect_text("Please choose one:");
+  s_->send("1\r");
+  expect_text("Please check for the closest HUB");
+  s_->send(" ");
+  expect_text("Again, thank you");
+  s_->send(" ");
+  expect_text("Is everything correct (Y/N)?");
+  s_->send("y");
+  expect_text("press any key to exit...");
+  s_->send("\x1c");
+  const std::string closing_line = "Application file: NightOw.txt (46 bytes)";
+  EXPECT_TRUE(s_->wait_until([&] { return s_->output().find(closing_line) != std::string::npos; }))
+      << s_->screen_text();
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status) << s_->screen_text();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(s_->output().find(kLeftMessage), std::string::npos) << s_->screen_text();
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{"NightOw.txt"});
+  EXPECT_EQ(dir_.contents("NightOw.txt"), "0992,Night Owl BBS,,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
 TEST_F(FormKeysTest, CtrlBackslashLeavesTheWelcomeScreenToo) {
   s_->send("\x1c");
   auto status = s_->wait_exit();
