@@ -49,7 +49,8 @@ Keys:
                   it ends the hub type's choice like Enter)
   any key         goes on where the screen says "press any key"
   Y, N            answer "Is everything correct (Y/N)?"
-  Ctrl-\          leaves the form at once, writing nothing
+  Ctrl-\          leaves the form at once, writing nothing (once the file is
+                  written, it ends as the last key does)
   Ctrl-C Ctrl-C   the same, the second within one second of the first
 )"
 #ifdef _WIN32
