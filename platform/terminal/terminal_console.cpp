@@ -88,8 +88,10 @@ TerminalConsole::~TerminalConsole() {
 
 // ---- modes and the screen taken and given back ----
 
+// A crash before the first frame gives back the modes alone: the screen is not taken yet.
 void TerminalConsole::take_modes() {
   if (!found_modes_) return;
+  if (!screen_taken_) prepare_crash_restore(link_.output_fd, *found_modes_, {});
   termios raw = raw_modes(*found_modes_);
   ::tcsetattr(link_.input_fd, TCSANOW, &raw);
 }
