@@ -426,6 +426,8 @@ void TerminalConsole::answer_signals() {
   collect_signals();
   if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
   if (pending_.stop) suspend();
+  // Stopped from outside (SIGSTOP), the shell may have put its own modes back meanwhile.
+  if (pending_.continued) take_modes();
   if (pending_.resized || pending_.continued) take_new_size();
   pending_.resized = false;
   pending_.continued = false;
