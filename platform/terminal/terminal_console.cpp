@@ -154,12 +154,33 @@ void TerminalConsole::restore() {
     if (tone_pitch_set_) out_ += kLinuxBellDefaults;
     out_ += reset_bytes();
     std::string_view bytes = out_;
-    write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count()));
+    if (write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count())) ==
+        WriteEnd::kWritten)
+      await_answer();
     out_.clear();
     screen_taken_ = false;
     key_reports_pushed_ = false;
   }
   give_modes_back();
+}
+
+// The answer to the query, still on its way when the program ends soon after its first frame,
+// would otherwise be the shell's input once the modes are back. A terminal that reads its input
+// answers at once; the few reads bound the wait when keys keep coming instead.
+void TerminalConsole::await_answer() {
+  constexpr int kMostReads = 16;
+  const Millis deadline = now() + kAnswerLimit;
+  for (int reads = 0; key_reports_asked_ && !attributes_answered_ && reads < kMostReads; ++reads) {
+    Millis left = deadline - now();
+    pollfd input{link_.input_fd, POLLIN, 0};
+    if (left <= Millis{0} || ::poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
+    char bytes[4096];
+    ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
+    if (n <= 0) return;
+    std::vector<Keystroke> keys;
+    decoder_.feed({bytes, static_cast<std::size_t>(n)}, now(), keys);
+    attributes_answered_ = decoder_.take_notes().device_attributes_replies > 0;
+  }
 }
 
 // ---- output ----
@@ -357,6 +378,7 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
 // the keyboard protocol query reports its keys unambiguously once asked to.
 void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
+  if (notes.device_attributes_replies > 0) attributes_answered_ = true;
   for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0 && !key_reports_known_) {
     key_reports_known_ = true;

@@ -97,8 +97,12 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { make_console(); }
 
+  // The terminal answers the device attributes asked for with the first frame at once, so that
+  // the console never waits for the answer on its way out.
   void make_console(platform::TerminalCapabilities caps = capabilities()) {
     console_.reset();
+    input_.read_all();
+    input_.write("\x1b[?62c");
     console_ =
         std::make_unique<TerminalConsole>(platform::TerminalLink{
                                               .input_fd = input_.read_end(),
@@ -320,6 +324,13 @@ TEST_F(TerminalConsoleTest, RestoreGivesBackTheScreenAndPopsTheKeyProtocolOnlyIf
   EXPECT_EQ(output_.read_all(), "\x1b[<u<sgr0>" + at(24, 0) + "<cnorm><rmkx><rmcup>");
   console_->restore();
   EXPECT_EQ(output_.read_all(), "") << "restored twice";
+}
+
+// Left unread, the answer would be the shell's input once the terminal is given back.
+TEST_F(TerminalConsoleTest, RestoreTakesInTheAnswerToTheQueryWhenItHasNotComeYet) {
+  first_frame();
+  console_->restore();
+  EXPECT_EQ(input_.read_all(), "") << "the device attributes were left unread";
 }
 
 TEST_F(TerminalConsoleTest, TheTickCountFollowsTheClock) {
