@@ -266,20 +266,20 @@ void TerminalConsole::place_cursor() {
 }
 
 // Writes what is waiting, answering the signals that come meanwhile. False when the frame has to
-// be drawn anew (the terminal was resized, or given back and taken again).
+// be drawn anew (the terminal was resized, or given back and taken again): the rest of the old
+// frame goes, and what answering the signals put in out_ (the terminal taken again) stays, to go
+// out before the new frame.
 bool TerminalConsole::send() {
-  std::string_view left = out_;
   for (;;) {
+    std::string_view left = out_;
     WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
     if (end == WriteEnd::kWritten) break;
     if (end == WriteEnd::kFailed) throw TerminalSignal{SIGHUP};  // the terminal is gone
-    std::size_t written = out_.size() - left.size();
+    std::string rest(left);
+    out_.clear();
     answer_signals();
-    if (!front_known_ || !screen_taken_) {
-      out_.clear();
-      return false;
-    }
-    left = std::string_view(out_).substr(written);
+    if (!front_known_ || !screen_taken_) return false;
+    out_.insert(0, rest);
   }
   out_.clear();
   return true;
