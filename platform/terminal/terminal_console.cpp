@@ -490,7 +490,9 @@ bool TerminalConsole::leave_for_stop() {
     if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
     if (!pending_.stop) break;
   }
-  out_.clear();
+  // What did not go out goes before the bytes that take the terminal again, so that the terminal
+  // sees itself given back whole, the key protocol's pop included.
+  out_.erase(0, out_.size() - left.size());
   give_modes_back();
   return pending_.stop;
 }

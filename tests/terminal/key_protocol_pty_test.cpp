@@ -136,4 +136,26 @@ TEST(KeyProtocolStopTest, AStopWhileTheOutputWaitsTakesTheTerminalAgainWhenConti
   EXPECT_EQ(pushes_and_pops(s), "+-+-");
 }
 
+// Stopped and at once continued while the terminal takes no output: the continue cancels the
+// stop, and whatever of the bytes that give the terminal back had gone out, it is taken again
+// after them, so that the pushes and pops come in pairs.
+TEST(KeyProtocolStopTest, AStopThatAContinueOvertookLeavesPushesAndPopsInPairs) {
+  PtySession s({.argv = {APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kQuery) != std::string::npos; }));
+  s.send(kFlagsReply);
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kPush) != std::string::npos; }));
+  ASSERT_TRUE(terminaltest::block_output(s)) << "the output queue never filled";
+  s.signal(SIGTSTP);
+  std::this_thread::sleep_for(Millis{50});
+  s.signal(SIGCONT);
+  std::this_thread::sleep_for(Millis{300});
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << "the program did not end";
+  const std::string order = pushes_and_pops(s);
+  EXPECT_TRUE(order == "+-" || order == "+-+-") << order;
+}
+
 }  // namespace
