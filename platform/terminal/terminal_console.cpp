@@ -458,11 +458,14 @@ void TerminalConsole::answer_signals() {
 // Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
 // (modes, screen, the whole frame) when it continues.
 void TerminalConsole::suspend() {
-  if (leave_for_stop()) stop_unless_continued();
-  // The continue, and a resize while stopped, are answered here, by one new frame.
-  collect_signals();
-  if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
-  pending_ = {};
+  // The continue, and a resize while stopped, are answered by one new frame; a stop that came
+  // after the continue stops the program again first.
+  do {
+    if (leave_for_stop()) stop_unless_continued();
+    collect_signals();
+    if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
+    pending_ = {.stop = pending_.stop};
+  } while (pending_.stop);
   take_modes();
   take_screen();
   take_new_size();
@@ -477,7 +480,7 @@ bool TerminalConsole::leave_for_stop() {
     out_ += kLinuxBellDefaults;
     tone_pitch_set_ = false;
   }
-  out_ += reset_bytes();
+  if (screen_taken_) out_ += reset_bytes();
   screen_taken_ = false;
   key_reports_pushed_ = false;
   pending_.stop = true;

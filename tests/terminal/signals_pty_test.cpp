@@ -98,6 +98,22 @@ TEST(StopContinueTest, AContinueRightAfterAStopLeavesTheProgramRunning) {
   EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
 }
 
+// A stop that comes right after the continue of an earlier one is a stop of its own.
+TEST(StopContinueTest, AStopRightAfterAContinueStopsTheProgramAgain) {
+  PtySession s({.argv = {KITDRIVE_EXECUTABLE, "keys", "1"}});
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_until([&] { return s.state() == 'T'; })) << s.state();
+  s.signal(SIGCONT);
+  s.signal(SIGTSTP);
+  EXPECT_TRUE(s.wait_until([&] { return s.state() == 'T'; }, Millis{3000}))
+      << "the second stop was lost, state " << s.state();
+  s.signal(SIGCONT);
+  s.send("q");
+  auto status = s.wait_exit();
+  EXPECT_TRUE(status && status->exited);
+}
+
 // Started under nohup, the program is not ended by a hangup.
 TEST(IgnoredSignalTest, StaysIgnored) {
   PtySession s({.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$1\"", "sh", APPGEN_EXECUTABLE}});
