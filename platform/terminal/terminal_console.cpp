@@ -88,8 +88,10 @@ TerminalConsole::~TerminalConsole() {
 
 // ---- modes and the screen taken and given back ----
 
+// A crash before the first frame gives back the modes alone: the screen is not taken yet.
 void TerminalConsole::take_modes() {
   if (!found_modes_) return;
+  if (!screen_taken_) prepare_crash_restore(link_.output_fd, *found_modes_, {});
   termios raw = raw_modes(*found_modes_);
   ::tcsetattr(link_.input_fd, TCSANOW, &raw);
 }
@@ -152,12 +154,33 @@ void TerminalConsole::restore() {
     if (tone_pitch_set_) out_ += kLinuxBellDefaults;
     out_ += reset_bytes();
     std::string_view bytes = out_;
-    write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count()));
+    if (write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count())) ==
+        WriteEnd::kWritten)
+      await_answer();
     out_.clear();
     screen_taken_ = false;
     key_reports_pushed_ = false;
   }
   give_modes_back();
+}
+
+// The answer to the query, still on its way when the program ends soon after its first frame,
+// would otherwise be the shell's input once the modes are back. A terminal that reads its input
+// answers at once; the few reads bound the wait when keys keep coming instead.
+void TerminalConsole::await_answer() {
+  constexpr int kMostReads = 16;
+  const Millis deadline = now() + kAnswerLimit;
+  for (int reads = 0; key_reports_asked_ && !attributes_answered_ && reads < kMostReads; ++reads) {
+    Millis left = deadline - now();
+    pollfd input{link_.input_fd, POLLIN, 0};
+    if (left <= Millis{0} || ::poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
+    char bytes[4096];
+    ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
+    if (n <= 0) return;
+    std::vector<Keystroke> keys;
+    decoder_.feed({bytes, static_cast<std::size_t>(n)}, now(), keys);
+    attributes_answered_ = decoder_.take_notes().device_attributes_replies > 0;
+  }
 }
 
 // ---- output ----
@@ -243,20 +266,20 @@ void TerminalConsole::place_cursor() {
 }
 
 // Writes what is waiting, answering the signals that come meanwhile. False when the frame has to
-// be drawn anew (the terminal was resized, or given back and taken again).
+// be drawn anew (the terminal was resized, or given back and taken again): the rest of the old
+// frame goes, and what answering the signals put in out_ (the terminal taken again) stays, to go
+// out before the new frame.
 bool TerminalConsole::send() {
-  std::string_view left = out_;
   for (;;) {
+    std::string_view left = out_;
     WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
     if (end == WriteEnd::kWritten) break;
     if (end == WriteEnd::kFailed) throw TerminalSignal{SIGHUP};  // the terminal is gone
-    std::size_t written = out_.size() - left.size();
+    std::string rest(left);
+    out_.clear();
     answer_signals();
-    if (!front_known_ || !screen_taken_) {
-      out_.clear();
-      return false;
-    }
-    left = std::string_view(out_).substr(written);
+    if (!front_known_ || !screen_taken_) return false;
+    out_.insert(0, rest);
   }
   out_.clear();
   return true;
@@ -355,6 +378,7 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
 // the keyboard protocol query reports its keys unambiguously once asked to.
 void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
+  if (notes.device_attributes_replies > 0) attributes_answered_ = true;
   for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0 && !key_reports_known_) {
     key_reports_known_ = true;
@@ -424,6 +448,8 @@ void TerminalConsole::answer_signals() {
   collect_signals();
   if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
   if (pending_.stop) suspend();
+  // Stopped from outside (SIGSTOP), the shell may have put its own modes back meanwhile.
+  if (pending_.continued) take_modes();
   if (pending_.resized || pending_.continued) take_new_size();
   pending_.resized = false;
   pending_.continued = false;
@@ -432,11 +458,14 @@ void TerminalConsole::answer_signals() {
 // Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
 // (modes, screen, the whole frame) when it continues.
 void TerminalConsole::suspend() {
-  if (leave_for_stop()) stop_unless_continued();
-  // The continue, and a resize while stopped, are answered here, by one new frame.
-  collect_signals();
-  if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
-  pending_ = {};
+  // The continue, and a resize while stopped, are answered by one new frame; a stop that came
+  // after the continue stops the program again first.
+  do {
+    if (leave_for_stop()) stop_unless_continued();
+    collect_signals();
+    if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
+    pending_ = {.stop = pending_.stop};
+  } while (pending_.stop);
   take_modes();
   take_screen();
   take_new_size();
@@ -451,7 +480,7 @@ bool TerminalConsole::leave_for_stop() {
     out_ += kLinuxBellDefaults;
     tone_pitch_set_ = false;
   }
-  out_ += reset_bytes();
+  if (screen_taken_) out_ += reset_bytes();
   screen_taken_ = false;
   key_reports_pushed_ = false;
   pending_.stop = true;
@@ -464,7 +493,9 @@ bool TerminalConsole::leave_for_stop() {
     if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
     if (!pending_.stop) break;
   }
-  out_.clear();
+  // What did not go out goes before the bytes that take the terminal again, so that the terminal
+  // sees itself given back whole, the key protocol's pop included.
+  out_.erase(0, out_.size() - left.size());
   give_modes_back();
   return pending_.stop;
 }

@@ -53,8 +53,10 @@ class TerminalConsole : public Console {
   static constexpr Millis kStaleAfter{1000};
   static constexpr Millis kBurstGap{100};
   static constexpr std::size_t kMostKeysWaiting = 4096;
-  // How long the terminal has to take the bytes that restore it.
+  // How long the terminal has to take the bytes that restore it, and then at most to answer the
+  // query of the first frame if it has not answered yet.
   static constexpr Millis kRestoreLimit{1000};
+  static constexpr Millis kAnswerLimit{500};
 
   // linux_console: the terminal is the Linux console, whose bell pitch and length can be set.
   // Sets the terminal's modes; the first flush takes the screen.
@@ -94,6 +96,7 @@ class TerminalConsole : public Console {
   void take_screen();
   std::string reset_bytes() const;
   void prepare_for_crash();
+  void await_answer();
 
   // ---- output ----
   void compose_frame();
@@ -147,7 +150,8 @@ class TerminalConsole : public Console {
   bool screen_taken_ = false;
   bool restored_ = false;
   bool key_reports_asked_ = false;
-  bool key_reports_known_ = false;  // the terminal speaks the kitty keyboard protocol
+  bool attributes_answered_ = false;  // the device attributes asked for with the query came
+  bool key_reports_known_ = false;    // the terminal speaks the kitty keyboard protocol
   bool key_reports_pushed_ = false;
   PendingSignals pending_;
   bool stop_typed_ = false;

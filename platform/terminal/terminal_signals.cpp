@@ -183,7 +183,7 @@ void prepare_crash_restore(int fd, const termios& modes, std::string_view reset)
   crash_fd = -1;  // a crash meanwhile leaves the terminal alone rather than half prepared
   crash_modes = modes;
   crash_reset_size = std::min(reset.size(), sizeof crash_reset);
-  std::memcpy(crash_reset, reset.data(), crash_reset_size);
+  if (crash_reset_size > 0) std::memcpy(crash_reset, reset.data(), crash_reset_size);
   crash_fd = fd;
 }
 

@@ -311,6 +311,10 @@ termios PtySession::modes() const {
   return modes;
 }
 
+void PtySession::set_modes(const termios& modes) {
+  ::tcsetattr(master_, TCSANOW, &modes);
+}
+
 // ---- helpers ----
 
 bool same_modes(const termios& a, const termios& b) {

@@ -117,6 +117,8 @@ class PtySession {
   // The terminal's modes now, read on the master side (valid after the program ended too).
   termios modes() const;
   const termios& modes_at_start() const { return modes_at_start_; }
+  // Sets the terminal's modes from the master side, as a shell does when a job stops.
+  void set_modes(const termios& modes);
 
  private:
   void start_child(const Program& program, int go_fd);

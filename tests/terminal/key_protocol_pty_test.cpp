@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <string>
+#include <thread>
 
 #include "tests/pty/pty_session.h"
 #include "tests/terminal/kitdrive_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
@@ -26,6 +28,17 @@ std::size_t count(const std::string& text, std::string_view part) {
   return n;
 }
 
+// Pushes and pops in the order they came, as "+" and "-".
+std::string pushes_and_pops(const PtySession& s) {
+  std::string order;
+  const std::string& out = s.output();
+  for (std::size_t at = 0; at < out.size(); ++at) {
+    if (out.compare(at, kPush.size(), kPush) == 0) order += '+';
+    if (out.compare(at, kPop.size(), kPop) == 0) order += '-';
+  }
+  return order;
+}
+
 // kitdrive waits for one key; the emulator answers the device attributes itself, the test the
 // keyboard flags.
 class KeyProtocolTest : public ::testing::Test {
@@ -39,16 +52,7 @@ class KeyProtocolTest : public ::testing::Test {
     ASSERT_TRUE(s_.wait_until([&] { return s_.output().find(kPush) != std::string::npos; }))
         << "the flag was not pushed";
   }
-  // Pushes and pops in the order they came, as "+" and "-".
-  std::string pushes_and_pops() const {
-    std::string order;
-    const std::string& out = s_.output();
-    for (std::size_t at = 0; at < out.size(); ++at) {
-      if (out.compare(at, kPush.size(), kPush) == 0) order += '+';
-      if (out.compare(at, kPop.size(), kPop) == 0) order += '-';
-    }
-    return order;
-  }
+  std::string pushes_and_pops() const { return ::pushes_and_pops(s_); }
 
   PtySession s_{{.argv = {KITDRIVE_EXECUTABLE, "keys", "1"}}};
 };
@@ -104,6 +108,54 @@ TEST_F(KeyProtocolTest, IsNotPushedWhenOnlyTheDeviceAttributesAreAnswered) {
   auto status = s_.wait_exit();
   ASSERT_TRUE(status && status->exited && status->code == 0);
   EXPECT_EQ(pushes_and_pops(), "");
+}
+
+// Stopped while the terminal takes no output, the program gives the terminal back as far as it
+// can; continued, it takes the terminal again: its own screen, the keypad, the flag pushed.
+TEST(KeyProtocolStopTest, AStopWhileTheOutputWaitsTakesTheTerminalAgainWhenContinued) {
+  PtySession s({.argv = {APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kQuery) != std::string::npos; }));
+  s.send(kFlagsReply);
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kPush) != std::string::npos; }));
+  ASSERT_TRUE(terminaltest::block_output(s)) << "the output queue never filled";
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_until([&] { return s.state() == 'T'; })) << s.state();
+  s.settle(Millis{100});
+  const std::size_t stopped_at = s.output().size();
+  s.signal(SIGCONT);
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  const std::string after = s.output().substr(stopped_at, 200);
+  // xterm-256color's smcup and smkx.
+  EXPECT_NE(after.find("\x1b[?1049h"), std::string::npos) << terminaltest::printable(after);
+  EXPECT_NE(after.find("\x1b[?1h\x1b="), std::string::npos) << terminaltest::printable(after);
+  EXPECT_NE(after.find(kPush), std::string::npos) << terminaltest::printable(after);
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << "the program did not end";
+  EXPECT_EQ(pushes_and_pops(s), "+-+-");
+}
+
+// Stopped and at once continued while the terminal takes no output: the continue cancels the
+// stop, and whatever of the bytes that give the terminal back had gone out, it is taken again
+// after them, so that the pushes and pops come in pairs.
+TEST(KeyProtocolStopTest, AStopThatAContinueOvertookLeavesPushesAndPopsInPairs) {
+  PtySession s({.argv = {APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kQuery) != std::string::npos; }));
+  s.send(kFlagsReply);
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kPush) != std::string::npos; }));
+  ASSERT_TRUE(terminaltest::block_output(s)) << "the output queue never filled";
+  s.signal(SIGTSTP);
+  std::this_thread::sleep_for(Millis{50});
+  s.signal(SIGCONT);
+  std::this_thread::sleep_for(Millis{300});
+  s.resize(25, 80);
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << "the program did not end";
+  const std::string order = pushes_and_pops(s);
+  EXPECT_TRUE(order == "+-" || order == "+-+-") << order;
 }
 
 }  // namespace

@@ -7,10 +7,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tests/pty/pty_session.h"
 
 namespace terminaltest {
+
+// Makes the program draw frame after frame (each resize redraws the whole screen, some 2 KB)
+// while nothing takes its output in, until far more than the terminal's output queues hold
+// (some 68 KB) is waiting and the program's writes wait. Whether output waits to be read.
+inline bool block_output(ptytest::PtySession& s) {
+  for (int round = 0; round < 80; ++round) {
+    s.resize(round % 2 == 0 ? 26 : 25, 80);
+    std::this_thread::sleep_for(ptytest::Millis{15});
+  }
+  return s.unread_output() > 0;
+}
 
 // The session in s_, started by the test or by a fixture's SetUp.
 class PtyFixture : public ::testing::Test {

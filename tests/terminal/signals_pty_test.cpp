@@ -10,12 +10,14 @@
 
 #include "tests/pty/pty_session.h"
 #include "tests/terminal/kitdrive_session.h"
+#include "tests/terminal/pty_fixture.h"
 
 namespace {
 
 using ptytest::Millis;
 using ptytest::Program;
 using ptytest::PtySession;
+using terminaltest::block_output;
 using terminaltest::ready;
 
 Program appgen() {
@@ -25,17 +27,6 @@ Program appgen() {
 // xterm-256color's rmcup and rmkx: the terminal's own screen and keypad mode back.
 constexpr const char* kOwnScreen = "\x1b[?1049l";
 constexpr const char* kKeypadOff = "\x1b[?1l\x1b>";
-
-// Makes the program draw frame after frame (each resize redraws the whole screen, some 2 KB)
-// while nothing takes its output in, until far more than the terminal's output queues hold
-// (some 68 KB) is waiting and the program's writes wait. Whether output waits to be read.
-bool block_output(PtySession& s) {
-  for (int round = 0; round < 80; ++round) {
-    s.resize(round % 2 == 0 ? 26 : 25, 80);
-    std::this_thread::sleep_for(Millis{15});
-  }
-  return s.unread_output() > 0;
-}
 
 std::string signal_name(int number) {
   return sigabbrev_np(number);
@@ -105,6 +96,22 @@ TEST(StopContinueTest, AContinueRightAfterAStopLeavesTheProgramRunning) {
   ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
   s.send(" ");
   EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+}
+
+// A stop that comes right after the continue of an earlier one is a stop of its own.
+TEST(StopContinueTest, AStopRightAfterAContinueStopsTheProgramAgain) {
+  PtySession s({.argv = {KITDRIVE_EXECUTABLE, "keys", "1"}});
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_until([&] { return s.state() == 'T'; })) << s.state();
+  s.signal(SIGCONT);
+  s.signal(SIGTSTP);
+  EXPECT_TRUE(s.wait_until([&] { return s.state() == 'T'; }, Millis{3000}))
+      << "the second stop was lost, state " << s.state();
+  s.signal(SIGCONT);
+  s.send("q");
+  auto status = s.wait_exit();
+  EXPECT_TRUE(status && status->exited);
 }
 
 // Started under nohup, the program is not ended by a hangup.

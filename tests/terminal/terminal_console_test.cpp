@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,8 +97,12 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { make_console(); }
 
+  // The terminal answers the device attributes asked for with the first frame at once, so that
+  // the console never waits for the answer on its way out.
   void make_console(platform::TerminalCapabilities caps = capabilities()) {
     console_.reset();
+    input_.read_all();
+    input_.write("\x1b[?62c");
     console_ =
         std::make_unique<TerminalConsole>(platform::TerminalLink{
                                               .input_fd = input_.read_end(),
@@ -320,11 +326,52 @@ TEST_F(TerminalConsoleTest, RestoreGivesBackTheScreenAndPopsTheKeyProtocolOnlyIf
   EXPECT_EQ(output_.read_all(), "") << "restored twice";
 }
 
+// Left unread, the answer would be the shell's input once the terminal is given back.
+TEST_F(TerminalConsoleTest, RestoreTakesInTheAnswerToTheQueryWhenItHasNotComeYet) {
+  first_frame();
+  console_->restore();
+  EXPECT_EQ(input_.read_all(), "") << "the device attributes were left unread";
+}
+
 TEST_F(TerminalConsoleTest, TheTickCountFollowsTheClock) {
   now_ = 1000ms;  // 18.2 ticks
   EXPECT_EQ(console_->tick_count(), 18);
   now_ = 3600s;  // 65543 ticks, of which the low 16 bits
   EXPECT_EQ(console_->tick_count(), 65543 - 65536);
+}
+
+// The console takes the terminal's modes when it is made, before any frame: a crash from then
+// on gives them back. The console runs in a child on a pseudo-terminal and aborts.
+TEST(CrashRestoreTest, ACrashBeforeTheFirstFrameGivesTheModesBack) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(master, &found), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    platform::TerminalSignals signals;
+    TerminalConsole console({.input_fd = slave,
+                             .output_fd = slave,
+                             .clock = [] { return std::chrono::nanoseconds{0}; },
+                             .measure =
+                                 [] {
+                                   return platform::TerminalSize{25, 80};
+                                 }},
+                            signals, capabilities(), platform::KeyDecoder(), false);
+    ::abort();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  ::close(slave);
+  ::close(master);
 }
 
 }  // namespace

@@ -410,6 +410,22 @@ TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
   EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
 }
 
+// SIGSTOP cannot be caught, so the program cannot give the terminal back; the shell then puts
+// its own modes back. Continued, the program takes its modes again: Enter is 13, not a newline.
+TEST(StopTest, AContinueAfterAStopFromOutsideTakesTheModesAgain) {
+  PtySession s(kitdrive({"keys", "1"}));
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
+  s.signal(SIGSTOP);
+  ASSERT_TRUE(s.wait_until([&] { return s.state() == 'T'; })) << s.state();
+  s.set_modes(s.modes_at_start());
+  s.signal(SIGCONT);
+  ASSERT_TRUE(s.wait_until([&] { return ready(s); })) << ptytest::describe_modes(s.modes());
+  s.send("\r");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_NE(s.output().find(describe({28, 13})), std::string::npos) << stdout_lines(s);
+}
+
 // ---- inside tmux ----
 
 std::optional<std::string> find_tmux() {

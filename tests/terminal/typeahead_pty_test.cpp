@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/pty/pty_session.h"
+#include "tests/terminal/kitdrive_session.h"
 #include "tests/terminal/pty_fixture.h"
 
 namespace {
@@ -83,6 +84,28 @@ TEST(UnreadInputTest, IsDiscardedWhenTheProgramEnds) {
   ASSERT_TRUE(s.wait_for_text("shell read [")) << s.screen_text();
   EXPECT_NE(s.screen_text().find("shell read [typed later]"), std::string::npos) << s.screen_text();
   EXPECT_EQ(s.screen_text().find("PWNED"), std::string::npos) << s.screen_text();
+}
+
+// The program asks the terminal a question with its first frame; when it ends before the answer
+// came, it waits for it, so that the answer is not the shell's input. The emulator answers only
+// once the program's output is taken in, which the test holds back until the program has read
+// the key that ends it.
+TEST(UnreadInputTest, TheTerminalsAnswerToTheStartQueryIsNotLeftForTheShell) {
+  const char* script = "\"$1\" keys 1; IFS= read -r line; echo \"shell read [$line]\"";
+  PtySession s({.argv = {"/bin/sh", "-c", script, "sh", KITDRIVE_EXECUTABLE}});
+  const auto deadline = ptytest::Clock::now() + ptytest::kPatience;
+  while ((s.modes().c_lflag & ICANON) != 0 && ptytest::Clock::now() < deadline)
+    std::this_thread::sleep_for(Millis{5});
+  ASSERT_EQ(s.modes().c_lflag & ICANON, 0u) << "the program never set its modes";
+  s.send("q");
+  std::this_thread::sleep_for(Millis{100});
+  s.settle(Millis{200});  // the emulator reads the query now, and answers
+  ASSERT_TRUE(s.wait_until([&] { return (s.modes().c_lflag & ICANON) != 0; }));
+  s.send("typed later\r");
+  ASSERT_TRUE(s.wait_for_text("shell read [")) << s.screen_text();
+  const std::string& out = s.output();
+  EXPECT_NE(out.find("shell read [typed later]"), std::string::npos)
+      << terminaltest::printable(out.substr(out.rfind("\x1b[?1049l")));
 }
 
 }  // namespace
