@@ -176,10 +176,10 @@ int run_on_terminal(const std::function<int()>& body) {
         "(or another UTF-8 locale) and start again");
     return kUnusableTerminal;
   }
-  TerminalSignals signals;
   Outcome outcome;
   std::string error_text;
   {
+    TerminalSignals signals;
     TerminalConsole console(
         link_to(terminal.fd()), signals, std::move(info->capabilities),
         KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
@@ -187,9 +187,12 @@ int run_on_terminal(const std::function<int()>& body) {
     outcome = run_body(body, console);
     console.restore();
     error_text = console.error_text();
+    // A signal that came after the last wait still ends the program by it.
+    if (int late = signals.take().terminate; late != 0 && outcome.signal == 0)
+      outcome.signal = late;
   }
-  // A signal that came after the last wait still ends the program by it.
-  if (int late = signals.take().terminate; late != 0 && outcome.signal == 0) outcome.signal = late;
+  // The signals' own actions are back from here on, so a terminal that stops taking standard
+  // error cannot hold the program: a terminating signal ends it at once.
   if (!error_text.empty()) {
     if (error_text.back() != '\n') error_text += '\n';
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, error_text.data(), error_text.size());

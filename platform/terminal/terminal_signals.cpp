@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -181,9 +182,13 @@ PendingSignals TerminalSignals::take() {
 
 void prepare_crash_restore(int fd, const termios& modes, std::string_view reset) {
   crash_fd = -1;  // a crash meanwhile leaves the terminal alone rather than half prepared
+  // The fences keep the compiler from moving the plain stores past the descriptor's, which is
+  // what tells the handler that they are complete.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   crash_modes = modes;
   crash_reset_size = std::min(reset.size(), sizeof crash_reset);
   if (crash_reset_size > 0) std::memcpy(crash_reset, reset.data(), crash_reset_size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   crash_fd = fd;
 }
 
