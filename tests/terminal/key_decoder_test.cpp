@@ -769,16 +769,22 @@ void PrintTo(const CutShortCase& c, std::ostream* os) {
   *os << c.name << ": " << printable(c.bytes);
 }
 
-class CutShortTest : public testing::TestWithParam<CutShortCase> {};
-
-TEST_P(CutShortTest, TheByteThatCutsAKeyShortIsAKeyOfItsOwn) {
-  const auto& [name, bytes, expected] = GetParam();
+// The bytes followed by an x, typed whole and byte by byte, give the expected keys and then the
+// x: whatever the bytes were, the next key is not lost.
+void expect_keys_and_then_x(const std::string& bytes, const Keys& expected) {
   Keys with_next = expected;
   with_next.push_back({45, 'x'});
   Keyboard whole;
   EXPECT_EQ(whole.type(bytes + "x"), with_next);
   Keyboard slow;
   EXPECT_EQ(slow.type_slowly(bytes + "x"), with_next);
+}
+
+class CutShortTest : public testing::TestWithParam<CutShortCase> {};
+
+TEST_P(CutShortTest, TheByteThatCutsAKeyShortIsAKeyOfItsOwn) {
+  const auto& [name, bytes, expected] = GetParam();
+  expect_keys_and_then_x(bytes, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CutShortTest, testing::ValuesIn(kCutShort),
@@ -956,12 +962,7 @@ class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 TEST_P(Utf8Test, DecodesToCodePage437OrIsDroppedWithoutEatingTheNextKey) {
   const auto& [name, bytes, expected] = GetParam();
   SCOPED_TRACE(name);
-  Keys with_next = expected;
-  with_next.push_back({45, 'x'});
-  Keyboard whole;
-  EXPECT_EQ(whole.type(bytes + "x"), with_next);
-  Keyboard slow;
-  EXPECT_EQ(slow.type_slowly(bytes + "x"), with_next);
+  expect_keys_and_then_x(bytes, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, Utf8Test, testing::ValuesIn(kUtf8),
