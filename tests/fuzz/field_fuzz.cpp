@@ -61,6 +61,12 @@ std::vector<Keystroke> key_script(std::string_view bytes) {
   return script;
 }
 
+std::vector<Keystroke> script_the_rest(RecordingConsole& vc, FuzzedDataProvider& data) {
+  std::vector<Keystroke> script = key_script(data.ConsumeRemainingBytesAsString());
+  for (const Keystroke& key : script) vc.key(key);
+  return script;
+}
+
 int key_code(Keystroke key) {
   if (key.chr == 3 || (key.chr == 0 && key.scan == 0)) return -3;
   if (key.chr == 0) return -key.scan;

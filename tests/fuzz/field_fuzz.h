@@ -33,6 +33,9 @@ class RecordingConsole : public platform::VirtualConsole {
 // 0xFF followed by two bytes any (scan code, character code) pair.
 std::vector<platform::Keystroke> key_script(std::string_view bytes);
 
+// The rest of data as key_script's keys, scripted on the console; they are the result.
+std::vector<platform::Keystroke> script_the_rest(RecordingConsole& vc, FuzzedDataProvider& data);
+
 // The key code a reader gets for a keystroke: the character code, or for an extended key its
 // scan code negated; Ctrl-C and Ctrl-Break are -3.
 int key_code(platform::Keystroke key);

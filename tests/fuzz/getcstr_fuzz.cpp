@@ -110,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::RecordingConsole vc;
   const int first = fuzz::prepare_screen(vc, provider);
   const Arguments a = arguments_of(provider);
-  const auto script = fuzz::key_script(provider.ConsumeRemainingBytesAsString());
-  for (const auto& key : script) vc.key(key);
+  const auto script = fuzz::script_the_rest(vc, provider);
 
   // Exactly the room the field needs, so that a write past it is caught.
   std::vector<char> buffer(in_range(a.maxlen) ? a.maxlen + 1 : 8, kGuard);
