@@ -19,10 +19,6 @@
 #include "platform/file_name.h"
 #include "platform/terminal/terminal.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 constexpr int kBadUsage = 2;
@@ -83,31 +79,6 @@ The manual page: man appgen
 )";
 #endif
 
-#ifdef _WIN32
-// A console shows narrow text in its own code page, which takes UTF-8 bytes for other
-// characters: to a console the line goes as UTF-16. False when standard output is no console.
-bool written_to_console(const std::string& utf8) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (!GetConsoleMode(out, &mode)) return false;
-  std::wstring wide(utf8.size(), L'\0');
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                   wide.data(), static_cast<int>(wide.size()));
-  DWORD written = 0;
-  return length > 0 &&
-         WriteConsoleW(out, wide.data(), static_cast<DWORD>(length), &written, nullptr) != 0;
-}
-#endif
-
-// A line of UTF-8 on standard output, shown as its characters wherever it goes.
-void print_line(const std::string& utf8) {
-#ifdef _WIN32
-  std::fflush(stdout);
-  if (written_to_console(utf8 + "\n")) return;
-#endif
-  std::puts(utf8.c_str());
-}
-
 // Names the file exactly as it is on disk, with that file's size.
 void name_the_file() {
   std::optional<std::string> name = platform::file_name_on_disk(app::file2);
@@ -117,7 +88,7 @@ void name_the_file() {
   std::filesystem::path path(std::u8string(name->begin(), name->end()));
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;
-  print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
+  platform::print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
 }
 
 enum class Request { run_form, help, version, refused };

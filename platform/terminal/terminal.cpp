@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -198,6 +199,11 @@ int run_on_terminal(const std::function<int()>& body) {
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, error_text.data(), error_text.size());
   }
   return finish(outcome);
+}
+
+void print_line(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fputc('\n', stdout);
 }
 
 }  // namespace platform

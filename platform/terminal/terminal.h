@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace platform {
 
@@ -33,5 +34,10 @@ namespace platform {
 // the program wrote to the error stream is written to standard error after the terminal is
 // restored. Returns body's result.
 int run_on_terminal(const std::function<int()>& body);
+
+// A line of UTF-8 on standard output, once the terminal is back, shown as its characters wherever
+// it goes (a Windows console takes it as UTF-16, since it would read the bytes in its own code
+// page).
+void print_line(std::string_view utf8);
 
 }  // namespace platform

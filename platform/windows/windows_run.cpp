@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_text.h"
 #include "platform/terminal/terminal.h"
@@ -189,6 +190,29 @@ int run_on_terminal(const std::function<int()>& body) {
   }
   if (outcome.failure) std::rethrow_exception(outcome.failure);
   return outcome.status;
+}
+
+namespace {
+
+// False when standard output is no console.
+bool written_to_console(std::string_view utf8) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(out, &mode)) return false;
+  std::wstring wide(utf8.size(), L'\0');
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                   wide.data(), static_cast<int>(wide.size()));
+  DWORD written = 0;
+  return length > 0 &&
+         WriteConsoleW(out, wide.data(), static_cast<DWORD>(length), &written, nullptr) != 0;
+}
+
+}  // namespace
+
+void print_line(std::string_view utf8) {
+  std::string line = std::string(utf8) + "\n";
+  std::fflush(stdout);
+  if (!written_to_console(line)) std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace platform
