@@ -1,21 +1,52 @@
 # What `cmake --install` puts under the prefix, by component:
 #   program      bin/appgen
-#   manual       share/man/man1/appgen.1
-#   development  the kit's static libraries, its headers under include/appgen/, the CMake package
-#                (find_package(appgen)) and the pkg-config file appgen-kit.pc
-# The Debian package takes the program and the compressed manual page (package.cmake).
+#   manual       share/man/man1/appgen.1, share/man/man3/appgen-kit.3
+#   development  the kit's libraries, its public headers under include/appgen/, the CMake package
+#                (find_package(appgen)) and the pkg-config files appgen-kit.pc and
+#                appgen-virtual-console.pc
+#   licence      share/doc/appgen/LICENSE
+# The Debian packages take these with the compressed manual pages and Debian's copyright and
+# changelog files instead of the plain ones (package.cmake).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# A stripped install (cpack, cmake --install --strip) also drops the compiler's notes that strip
+# keeps, as Debian strips its programs.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND [[${CMAKE_STRIP}]] --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:appgen>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+" COMPONENT program)
 
 configure_file(man/appgen.1.in man/appgen.1 @ONLY)
+configure_file(man/appgen-kit.3.in man/appgen-kit.3 @ONLY)
 set(APPGEN_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen.1)
+set(APPGEN_KIT_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen-kit.3)
 install(FILES ${APPGEN_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(FILES ${APPGEN_KIT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT manual)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 
 set(APPGEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/appgen)
 install(TARGETS platform platform_terminal platform_virtual kit appgen_kit
   EXPORT appgenTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    NAMELINK_COMPONENT development)
+# A stripped install keeps the libraries' symbols and drops their debugging data and the
+# compiler's notes, as Debian strips its libraries; the archives' members get no time stamps.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(library [[$<TARGET_FILE_NAME:platform>]] [[$<TARGET_FILE_NAME:platform_terminal>]]
+                    [[$<TARGET_FILE_NAME:platform_virtual>]] [[$<TARGET_FILE_NAME:kit>]])
+      execute_process(COMMAND [[${CMAKE_STRIP}]] --strip-debug --remove-section=.comment
+        --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${library}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+" COMPONENT development)
 install(EXPORT appgenTargets NAMESPACE appgen:: DESTINATION ${APPGEN_CMAKE_DIR}
   COMPONENT development)
 configure_package_config_file(cmake/appgenConfig.cmake.in appgenConfig.cmake
@@ -24,16 +55,42 @@ write_basic_package_version_file(appgenConfigVersion.cmake COMPATIBILITY SameMaj
 install(FILES ${PROJECT_BINARY_DIR}/appgenConfig.cmake ${PROJECT_BINARY_DIR}/appgenConfigVersion.cmake
   DESTINATION ${APPGEN_CMAKE_DIR} COMPONENT development)
 
-# The .pc file finds the prefix from where it lies, so it holds wherever --prefix puts it.
+# The .pc files find the prefix from where they lie, so they hold wherever --prefix puts them.
 file(RELATIVE_PATH APPGEN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(cmake/appgen-kit.pc.in appgen-kit.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/appgen-kit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-  COMPONENT development)
+foreach(module appgen-kit appgen-virtual-console)
+  configure_file(cmake/${module}.pc.in ${module}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)
+endforeach()
 
-# Every header of the kit and the platform, found when installing, so that a header added to
-# those folders is installed without a change here.
+# The public headers, named one by one: a header added to kit/ or platform/ is the library's own
+# until it is listed here, and a program on the kit never sees the backends' internals (the key
+# decoder, the terminal's I/O, the Windows console). Each public header includes only public
+# ones; the install test compiles each on its own. The same set on every system: on Windows,
+# platform/terminal/terminal.h is the console backend's interface too.
+set(APPGEN_PUBLIC_HEADERS
+  kit/cursor.h
+  kit/get_int.h
+  kit/getcstr.h
+  kit/getline.h
+  kit/keys.h
+  kit/strcvt.h
+  kit/tones.h
+  platform/bios.h
+  platform/conio.h
+  platform/console.h
+  platform/cp437.h
+  platform/file_faults.h
+  platform/file_name.h
+  platform/keystroke.h
+  platform/screen.h
+  platform/tone.h
+  platform/terminal/terminal.h
+  platform/virtual/virtual_console.h
+)
 install(CODE "
-  set(appgen_header_roots [[${PROJECT_SOURCE_DIR}/kit;${PROJECT_SOURCE_DIR}/platform]])
+  set(appgen_headers [[${APPGEN_PUBLIC_HEADERS}]])
+  set(appgen_header_source [[${PROJECT_SOURCE_DIR}]])
   set(appgen_header_stage [[${PROJECT_BINARY_DIR}/installed-headers]])
   set(appgen_header_destination [[${CMAKE_INSTALL_INCLUDEDIR}/appgen]])
   include([[${PROJECT_SOURCE_DIR}/cmake/install_headers.cmake]])

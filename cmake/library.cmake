@@ -25,6 +25,14 @@ set_target_properties(platform_virtual PROPERTIES
   OUTPUT_NAME appgen_virtual_console EXPORT_NAME virtual_console)
 set_target_properties(kit PROPERTIES OUTPUT_NAME appgen_kit EXPORT_NAME kit_routines)
 
+# Position-independent, so that the static libraries link into a shared library too; built as
+# shared libraries (-DBUILD_SHARED_LIBS=ON) they carry a SONAME of the major version, which
+# changes only with the interface.
+foreach(library platform platform_terminal platform_virtual kit)
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+endforeach()
+
 # appgen::kit is what a program on the terminal links: the kit's routines, the platform and its
 # terminal backend. The virtual console stays apart, for a program's own tests.
 add_library(appgen_kit INTERFACE)

@@ -98,7 +98,8 @@ case "$what" in
     install_packages "${run_packages[@]}"
     echo "Building appgen in build/release (the first build takes a while)." >&2
     log=$(mktemp)
-    if ! build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF >"$log" 2>&1; then
+    if ! build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF \
+      -DAPPGEN_STATIC_RUNTIME=ON >"$log" 2>&1; then
       cat "$log" >&2
       rm -f "$log"
       exit 1

@@ -33,7 +33,8 @@ for file in bin/appgen share/man/man1/appgen.1 \
   "$libdir"/libappgen_kit.a "$libdir"/libappgen_platform.a "$libdir"/libappgen_terminal.a \
   "$libdir"/libappgen_virtual_console.a \
   "$libdir"/cmake/appgen/appgenConfig.cmake "$libdir"/cmake/appgen/appgenConfigVersion.cmake \
-  "$libdir"/pkgconfig/appgen-kit.pc \
+  "$libdir"/pkgconfig/appgen-kit.pc "$libdir"/pkgconfig/appgen-virtual-console.pc \
+  share/man/man3/appgen-kit.3 share/doc/appgen/LICENSE \
   include/appgen/kit/getcstr.h include/appgen/kit/getline.h include/appgen/kit/get_int.h \
   include/appgen/kit/keys.h include/appgen/platform/conio.h \
   include/appgen/platform/terminal/terminal.h include/appgen/platform/virtual/virtual_console.h; do
@@ -41,10 +42,20 @@ for file in bin/appgen share/man/man1/appgen.1 \
 done
 [ -x "$prefix/bin/appgen" ] || fail "bin/appgen is not executable"
 
-# The installed headers reach one another under appgen/ only.
+# The installed headers reach one another under appgen/ only, each compiles on its own (so none
+# includes a header that is not installed), and the backends' internals stay out.
 if grep -rnE '#include "(kit|platform)/' "$prefix/include"; then
   fail "an installed header includes a header outside <appgen/...>"
 fi
+while read -r header; do
+  echo "#include <${header#"$prefix/include/"}>" >"$work/header.cpp"
+  "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include" "$work/header.cpp" 2>"$work/log" ||
+    fail "${header#"$prefix/"} does not compile on its own: $(cat "$work/log")"
+done < <(find "$prefix/include" -name '*.h')
+for internal in kit/char_class.h platform/terminal/key_decoder.h platform/terminal/terminal_io.h \
+  platform/windows; do
+  [ ! -e "$prefix/include/appgen/$internal" ] || fail "include/appgen/$internal is installed"
+done
 
 shown=$("$prefix/bin/appgen" --version) || fail "appgen --version exits with $?"
 [ "$shown" = "appgen $version" ] || fail "appgen --version says \"$shown\""
@@ -56,6 +67,17 @@ grep -q "^\.TH APPGEN 1 .*\"appgen $version\"" "$page" || fail "the manual page 
 for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || fail "the manual page has no $section section"
 done
+
+# The kit's manual page renders cleanly and names every installed header.
+kit_page=$prefix/share/man/man3/appgen-kit.3
+warnings=$(groff -t -man -ww -z "$kit_page" 2>&1) || fail "groff exits with $? on appgen-kit(3)"
+[ -z "$warnings" ] || fail "appgen-kit(3) renders with warnings: $warnings"
+for section in NAME SYNOPSIS DESCRIPTION ROUTINES HOOKS "KEY CODES" HEADERS EXAMPLES; do
+  grep -q "^\.SH \"\?$section\"\?\$" "$kit_page" || fail "appgen-kit(3) has no $section section"
+done
+while read -r header; do
+  grep -q "$(basename "$header")" "$kit_page" || fail "appgen-kit(3) does not name $(basename "$header")"
+done < <(find "$prefix/include" -name '*.h')
 
 # Without a terminal the example says so and ends with status 2: the terminal backend is linked.
 check_without_terminal() {
@@ -84,5 +106,18 @@ read -r -a extra_flags <<<"$flags"
 quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/contact_card" \
   "$source/examples/contact_card.cpp" "$source/examples/contact_card_screen.cpp" "${kit_flags[@]}"
 check_without_terminal "$work/contact_card"
+# The check on the virtual console, by the module of its own.
+read -r -a virtual_flags <<<"$(pkg-config --cflags --libs appgen-virtual-console)"
+quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/contact_card_check" \
+  "$source/examples/contact_card_check.cpp" "$source/examples/contact_card_screen.cpp" \
+  "${virtual_flags[@]}"
+quietly "$work/contact_card_check"
+
+# The README's kit example, as it stands there.
+sed -n '/^```cpp$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$work/readme_example.cpp"
+grep -q run_on_terminal "$work/readme_example.cpp" || fail "the README has no kit example"
+quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/readme_example" "$work/readme_example.cpp" \
+  "${kit_flags[@]}"
+check_without_terminal "$work/readme_example"
 
 [ "$failures" -eq 0 ]
