@@ -7,6 +7,7 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -110,17 +111,24 @@ Request read_arguments(int argc, char** argv, std::string_view& refused) {
   return request;
 }
 
+// Writes the answer to --help or --version: 0 once it is all out, else 1 with the reason on
+// standard error (a full disk, a closed pipe), since a shell or a packager's script relies on it.
+int answer(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
+               std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string_view refused;
   switch (read_arguments(argc, argv, refused)) {
     case Request::help:
-      std::fputs(kUsage, stdout);
-      return 0;
+      return answer(kUsage);
     case Request::version:
-      std::puts("appgen " APPGEN_VERSION);
-      return 0;
+      return answer("appgen " APPGEN_VERSION "\n");
     case Request::refused:
       std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
                    program_invocation_short_name, platform::shown_as_ascii(refused).c_str(),

@@ -3,6 +3,7 @@
 #   tools/setup.sh run    release build, then appgen in the current directory
 #   tools/setup.sh test   sanitizer build with warnings as errors, then every test, each fuzz
 #                         target for 20 s, and what the windows step does
+#   tools/setup.sh linux  the same build and CTest suite alone: no fuzzing, no Windows step
 #   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 #   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
 #                           the suites and appgen.exe in a pseudo-terminal under wine
@@ -14,10 +15,14 @@ what=${1:-}
 run_packages=(g++ cmake make pkg-config libncurses-dev)
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
-# groff-base renders the manual page in the install test; dpkg-dev's dpkg-shlibdeps fills in the
-# Debian package's dependencies.
-test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
+# groff-base renders the manual pages in the install test; dpkg-dev's dpkg-shlibdeps fills in the
+# Debian packages' dependencies, and the package test runs lintian on them.
+linux_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev lintian)
+test_packages=("${linux_packages[@]}" clang libclang-rt-14-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
+
+# Roughly what the largest packages take on disk with what they bring along (Debian 12), in MB.
+declare -A package_megabytes=([clang]=750 [g++-mingw-w64-x86-64-posix]=400 [wine64]=650)
 
 missing_packages() {
   local p
@@ -26,16 +31,34 @@ missing_packages() {
   done
 }
 
+# Says what apt-get is about to install, and roughly how much the largest of it takes.
+announce_packages() {
+  local p megabytes=0 largest=""
+  for p in $1; do
+    [ -z "${package_megabytes[$p]:-}" ] && continue
+    megabytes=$((megabytes + package_megabytes[$p]))
+    largest+=" $p (about ${package_megabytes[$p]} MB)"
+  done
+  echo "Installing the missing Debian packages: $1" >&2
+  [ -z "$largest" ] || echo "Of these, the largest:$largest; $megabytes MB together." >&2
+}
+
+# sudo asks for a password on the terminal; with none to type it on, only one that needs no
+# password can do it.
+can_sudo() {
+  command -v sudo >/dev/null 2>&1 && { [ -t 0 ] || sudo -n true 2>/dev/null; }
+}
+
 install_packages() {
   local missing
   missing=$(missing_packages "$@" | tr '\n' ' ')
   [ -z "${missing// /}" ] && return 0
   local line="apt-get install -y $missing"
   if [ "$(id -u)" -eq 0 ]; then
+    announce_packages "$missing"
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive $line
-  # sudo asks for a password on the terminal; with none to type it on, only one that needs no
-  # password can do it.
-  elif command -v sudo >/dev/null 2>&1 && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
+  elif can_sudo; then
+    announce_packages "$missing"
     sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $line
   else
     echo "These packages are missing. Install them as root with:" >&2
@@ -76,6 +99,12 @@ fuzz() {
   echo "fuzzing took $((SECONDS - started)) s"
 }
 
+# The sanitizer build with warnings as errors, and its CTest suite.
+linux_build_and_test() {
+  build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
+  ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+}
+
 # The Windows cross-build, its suites under wine, and appgen.exe under wine in a pseudo-terminal
 # (a Linux program, built in a tree of its own).
 windows_build_and_test() {
@@ -108,11 +137,18 @@ case "$what" in
     exec "$root/build/release/app/appgen"
     ;;
   test)
+    if [ -n "$(missing_packages clang g++-mingw-w64-x86-64-posix wine64)" ]; then
+      echo "The fuzz targets need clang, the Windows step mingw-w64 and wine64; the Linux build" \
+        "and its tests alone need none of them: tools/setup.sh linux" >&2
+    fi
     install_packages "${windows_packages[@]}"
-    build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
-    ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
+    linux_build_and_test
     fuzz 20
     windows_build_and_test
+    ;;
+  linux)
+    install_packages "${linux_packages[@]}"
+    linux_build_and_test
     ;;
   fuzz)
     install_packages "${fuzz_packages[@]}"
@@ -123,7 +159,7 @@ case "$what" in
     windows_build_and_test
     ;;
   *)
-    echo "usage: tools/setup.sh run|test|fuzz [SECONDS]|windows" >&2
+    echo "usage: tools/setup.sh run|test|linux|fuzz [SECONDS]|windows" >&2
     exit 2
     ;;
 esac

@@ -34,4 +34,30 @@ grep -q "apt-get install -y g++ cmake make pkg-config libncurses-dev" "$work/err
   cat "$work/err" >&2
   failures=1
 }
+# As root, with every package missing: before apt-get runs, tools/setup.sh test says what it
+# installs, how much the largest take, and how to run the Linux tests without them.
+cat >"$work/id" <<'STUB'
+#!/bin/sh
+echo 0
+STUB
+cat >"$work/apt-get" <<'STUB'
+#!/bin/sh
+echo "apt-get ran: $*" >&2
+exit 1
+STUB
+chmod +x "$work/apt-get"
+status=0
+PATH=$work:$PATH "$source/tools/setup.sh" test </dev/null >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -ne 0 ] || { echo "FAIL: tools/setup.sh test went on when apt-get failed" >&2; failures=1; }
+said_before_apt_get() {
+  sed '/^apt-get ran:/q' "$work/err" | grep -q -- "$1" || {
+    echo "FAIL: \"$1\" was not said before apt-get ran; standard error was:" >&2
+    cat "$work/err" >&2
+    failures=1
+  }
+}
+said_before_apt_get "tools/setup.sh linux"
+said_before_apt_get "Installing the missing Debian packages: .*lintian.*wine64"
+said_before_apt_get "wine64 (about [0-9]* MB)"
+said_before_apt_get "MB together"
 [ "$failures" -eq 0 ]

@@ -28,8 +28,8 @@ struct Ran {
 };
 
 // Runs appgen with the arguments, standard input from /dev/null and its two output streams
-// read apart, for at most ptytest::kPatience.
-Ran run_appgen(const std::vector<std::string>& args) {
+// read apart (or standard output to the file stdout_file), for at most ptytest::kPatience.
+Ran run_appgen(const std::vector<std::string>& args, const char* stdout_file = nullptr) {
   std::array<int, 2> out{}, err{};
   if (::pipe(out.data()) != 0 || ::pipe(err.data()) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -37,6 +37,8 @@ Ran run_appgen(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  if (stdout_file)
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_file, O_WRONLY, 0);
   std::vector<std::string> words{APPGEN_EXECUTABLE};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -115,6 +117,15 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AskedAboutTheProgram, ::testing::ValuesIn(kAskedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An answer that cannot be written is a failure, said on standard error.
+TEST(AnswerNotWritten, EndsWithStatus1WhenStandardOutputIsFull) {
+  for (const char* arg : {"--help", "--version"}) {
+    Ran ran = run_appgen({arg}, "/dev/full");
+    EXPECT_EQ(ran.status, 1) << arg;
+    EXPECT_EQ(ran.err, "appgen: cannot write to standard output: No space left on device\n") << arg;
+  }
+}
 
 struct RefusedCase {
   const char* name;
