@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace platform {
@@ -72,6 +73,21 @@ constexpr bool glyphs_distinct() {
 }
 static_assert(glyphs_distinct(), "a glyph stands for two bytes");
 
+// A Latin letter the code page lacks is typed as its plain base letter (Ł as L, ř as r), so that
+// a name keeps every letter; the table is generated from Unicode's decompositions.
+constexpr std::pair<char32_t, char> kBaseLetters[] = {
+#include "platform/cp437_base_letters.inc"
+};
+static_assert(std::is_sorted(std::begin(kBaseLetters), std::end(kBaseLetters)),
+              "the base letters are looked up by binary search");
+
+std::optional<std::uint8_t> base_letter(char32_t ch) {
+  auto it = std::lower_bound(std::begin(kBaseLetters), std::end(kBaseLetters), ch,
+                             [](const auto& entry, char32_t key) { return entry.first < key; });
+  if (it == std::end(kBaseLetters) || it->first != ch) return std::nullopt;
+  return static_cast<std::uint8_t>(it->second);
+}
+
 }  // namespace
 
 char32_t cp437_glyph(std::uint8_t byte) {
@@ -83,7 +99,7 @@ char32_t cp437_glyph(std::uint8_t byte) {
 std::optional<std::uint8_t> cp437_from_unicode(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);
   auto it = std::lower_bound(kBytesByGlyph.begin(), kBytesByGlyph.end(), GlyphByte{ch, 0});
-  if (it == kBytesByGlyph.end() || it->first != ch || it->second < 0x80) return std::nullopt;
+  if (it == kBytesByGlyph.end() || it->first != ch || it->second < 0x80) return base_letter(ch);
   return it->second;
 }
 

@@ -13,7 +13,9 @@ namespace platform {
 char32_t cp437_glyph(std::uint8_t byte);
 
 // The code page 437 byte of a character typed as Unicode, nothing when it has none. Printable
-// ASCII maps to itself; é gives 130, ü 129.
+// ASCII maps to itself; é gives 130, ü 129. A Latin letter of Latin-1 or Latin Extended-A that
+// the code page lacks gives its plain base letter (Ł 'L', ř 'r', ő 'o'); €, CJK, emoji and the
+// letters without one (Œ, Þ) give nothing.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t ch);
 
 // Appends the UTF-8 of a code point up to U+10FFFF (surrogates are the caller's to keep out).

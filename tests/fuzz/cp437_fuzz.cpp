@@ -89,7 +89,13 @@ void check_from_unicode(char32_t c) {
     return;
   }
   if (!byte) return;
-  check(*byte >= 0x80, "no other character maps to ASCII or a control code");
+  if (*byte < 0x80) {
+    // A Latin letter the code page lacks, typed as its base letter.
+    const bool letter = (*byte >= 'A' && *byte <= 'Z') || (*byte >= 'a' && *byte <= 'z');
+    check(letter && c >= 0xC0 && c <= 0x17F,
+          "only a Latin letter without a byte maps to ASCII, and to a letter");
+    return;
+  }
   check(platform::cp437_glyph(*byte) == c, "a character maps to the byte whose glyph it is");
 }
 

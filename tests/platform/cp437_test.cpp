@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <fstream>
 #include <set>
+#include <string>
 
 namespace platform {
 namespace {
@@ -89,9 +91,51 @@ TEST(Cp437, PrintableBytesComeBackFromTheirGlyphs) {
   }
 }
 
+// Neither in the code page nor a letter with a base letter in it: the euro, CJK, an emoji, a
+// ligature, a letter of its own, controls.
 TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
-  for (char32_t ch : {U'\u20AC', U'\u0100', U'\U0001F600', U'\u0085', U'\t', U'\0', U'\x7F'})
+  for (char32_t ch : {U'\u20AC', U'\u4E2D', U'\U0001F600', U'\u0152', U'\u00DE', U'\u0085', U'\t',
+                      U'\0', U'\x7F'})
     EXPECT_FALSE(cp437_from_unicode(ch).has_value()) << "U+" << std::hex << int(ch);
+}
+
+// Each code point up to the end of Latin Extended-A gives the byte that Unicode's decompositions
+// call for: its own byte, else its base letter's, else none. The build writes the expected bytes
+// with tools/cp437_base_letters.py (where python3 is installed).
+TEST(Cp437, LatinLettersGiveTheirByteOrTheirBaseLetterAsUnicodeDecomposesThem) {
+  const std::string expected_file = APPGEN_CP437_EXPECTED;
+  if (expected_file.empty()) GTEST_SKIP() << "python3 is not installed: no expected bytes";
+  std::ifstream expected(expected_file);
+  ASSERT_TRUE(expected) << "cannot read " << expected_file;
+  std::string code, byte;
+  int lines = 0;
+  while (expected >> code >> byte) {
+    ++lines;
+    auto ch = static_cast<char32_t>(std::stoul(code, nullptr, 16));
+    std::optional<std::uint8_t> want;
+    if (byte != "-") want = static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16));
+    EXPECT_EQ(cp437_from_unicode(ch), want) << "U+" << code;
+  }
+  EXPECT_EQ(lines, 0x180 - 0x80) << "the expected bytes end early";
+}
+
+// Names typed letter by letter: each letter kept, the missing ones as their base letters.
+TEST(Cp437, NamesKeepEveryLetter) {
+  struct NameCase {
+    std::u32string typed;
+    std::string stored;
+  };
+  const NameCase cases[] = {
+      {U"\u0141ukasz", "Lukasz"},                               // Łukasz
+      {U"Dvo\u0159\u00E1k", "Dvor\xA0k"},                       // Dvořák: á is in the code page
+      {U"\u0130stanbul \u0131\u015F\u0131k", "Istanbul isik"},  // İstanbul ışık
+      {U"\u0150z Zo\u00EB", "Oz Zo\x89"},                       // Őz Zoë
+  };
+  for (const auto& [typed, stored] : cases) {
+    std::string bytes;
+    for (char32_t ch : typed) bytes += static_cast<char>(cp437_from_unicode(ch).value_or('?'));
+    EXPECT_EQ(bytes, stored);
+  }
 }
 
 // A typed ♪ or ← is a character, not the Enter or Esc whose code its glyph stands for.

@@ -874,7 +874,7 @@ struct RefusalCase {
 
 const RefusalCase kRefusals[] = {
     {"euro", "\u20AC", 1},
-    {"o double acute", "\u0151", 1},
+    {"OE ligature, no base letter", "\u0152", 1},
     {"emoji", "\U0001F600", 1},
     {"smiley glyph of a control code", "\u263A", 1},
     {"two in a row", "\u20AC\u20AC", 2},
@@ -936,6 +936,10 @@ const Utf8Case kUtf8[] = {
     {"sharp s", "\u00DF", typed_char(225)},
     {"full block", "\u2588", typed_char(219)},
     {"no-break space", "\u00A0", typed_char(255)},
+    {"L stroke, typed as its base letter", "\u0141", typed_char('L')},
+    {"r caron, typed as its base letter", "\u0159", typed_char('r')},
+    {"o double acute, typed as its base letter", "\u0151", typed_char('o')},
+    {"dotless i, typed as its base letter", "\u0131", typed_char('i')},
     {"euro, not in the code page", "\u20AC", {}},
     {"emoji, four bytes, not in the code page", "\U0001F600", {}},
     {"smiley glyph of a control code", "\u263A", {}},
