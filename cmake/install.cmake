@@ -10,6 +10,11 @@
 include(CMakePackageConfigHelpers)
 
 install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# With shared libraries, the installed program finds the kit's beside it, wherever the prefix is.
+if(BUILD_SHARED_LIBS)
+  file(RELATIVE_PATH appgen_bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(appgen PROPERTIES INSTALL_RPATH "$ORIGIN/${appgen_bin_to_lib}")
+endif()
 # A stripped install (cpack, cmake --install --strip) also drops the compiler's notes that strip
 # keeps, as Debian strips its programs.
 install(CODE "
