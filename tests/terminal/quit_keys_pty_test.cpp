@@ -138,16 +138,16 @@ TEST_F(FormKeysTest, CtrlZSuspendsAndTheFormIsRedrawnWhenContinued) {
   EXPECT_EQ(trimmed_row(6), "     BBS Name: Night");
 }
 
-// The euro sign and o with double acute have no code page 437 code: a bell each, nothing
-// stored, the next key taken as usual.
+// The euro sign and the OE ligature have neither a code page 437 code nor a base letter in it: a
+// bell each, nothing stored, the next key taken as usual. o with double acute is stored as o.
 TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEach) {
   to_bbs_name();
   s_->send("A");
   expect_cursor(6, 16);
-  expect_bells_after("\xe2\x82\xac\xc5\x91", 2);
-  s_->send("B\r");
+  expect_bells_after("\xe2\x82\xac\xc5\x92", 2);  // € and Œ
+  s_->send("\u0151B\r");                          // ő, typed as its base letter
   expect_cursor(7, 15);
-  EXPECT_EQ(trimmed_row(6), "     BBS Name: AB");
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: AoB");
 }
 
 }  // namespace

@@ -183,6 +183,8 @@ const CharacterCase kCharacters[] = {
     {"pound", '3', kShift, u'\u00A3', p(0, 156)},
     {"AltGr @ (German)", 'Q', kRightAlt | kLeftCtrl, '@', p(3, '@')},
     {"AltGr e acute", 'E', kRightAlt | kLeftCtrl, u'\u00E9', p(0, 130)},
+    {"o double acute, as its base letter", 0xDB, 0, u'\u0151', p(0, 'o')},
+    {"L stroke (Polish), as its base letter", 'L', kRightAlt | kLeftCtrl, u'\u0141', p(0, 'L')},
     {"Alt e acute", 0xDE, kAlt, u'\u00E9', k0},
 };
 
@@ -196,7 +198,7 @@ TEST(WindowsKeysTest, CharactersWithTheirScanCodes) {
 TEST(WindowsKeysTest, CharacterWithoutACodePage437CodeIsRefused) {
   const KeyMeaning refused{KeyMeaning::Kind::kRefused, {}};
   EXPECT_EQ(press(0x45, kRightAlt | kLeftCtrl, u'\u20AC'), refused);  // €
-  EXPECT_EQ(press(0, 0, u'\u0151'), refused);                         // ő
+  EXPECT_EQ(press(0, 0, u'\u0152'), refused);                         // Œ, no base letter
   // A character beyond the basic plane comes as two halves and is refused once.
   EXPECT_EQ(press(0, 0, u'\xD83D'), expected(k0));
   EXPECT_EQ(press(0, 0, u'\xDE00'), refused);
