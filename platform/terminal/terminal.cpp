@@ -40,27 +40,60 @@ std::string needed_terminal() {
   return "a terminal of at least " + size_text(Screen::kCols, Screen::kRows);
 }
 
-// The terminal the form runs on, opened anew so that its own file description can be made
-// non-blocking without touching the shell's: standard output's, or when that is redirected, the
-// controlling terminal. -1 when there is none.
-int open_terminal() {
-  const char* path = ::isatty(STDOUT_FILENO) ? ::ttyname(STDOUT_FILENO) : "/dev/tty";
-  if (path == nullptr) return -1;
-  return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+std::string errno_text(int error) {
+  return std::strerror(error);
 }
 
+// Why descriptor fd (named as `name`) is not a terminal: closed, or something else.
+std::string not_a_terminal(const char* name, int error) {
+  if (error == EBADF) return std::string(name) + " is closed";
+  return std::string(name) + " is not a terminal";
+}
+
+// The terminal the form runs on: standard output's, or when that is redirected, the controlling
+// terminal. Opened anew, so that its own file description can be made non-blocking without
+// touching the shell's; where the device cannot be opened (another user's after su), the
+// inherited descriptors serve, shared with the shell. Or why there is none.
 class TerminalFile {
  public:
-  TerminalFile() : fd_(open_terminal()) {}
+  TerminalFile() {
+    if (!::isatty(STDIN_FILENO)) {
+      problem_ = not_a_terminal("standard input", errno) + "; start it in " + needed_terminal();
+      return;
+    }
+    if (::isatty(STDOUT_FILENO)) {
+      const char* path = ::ttyname(STDOUT_FILENO);
+      fd_ = path == nullptr ? -1 : open_device(path);
+      shared_ = fd_ < 0;
+      return;
+    }
+    const int stdout_error = errno;
+    fd_ = open_device("/dev/tty");
+    if (fd_ < 0)
+      problem_ = not_a_terminal("standard output", stdout_error) +
+                 ", and the controlling terminal /dev/tty cannot be opened: " + errno_text(errno) +
+                 "; start it in " + needed_terminal();
+  }
   ~TerminalFile() {
     if (fd_ >= 0) ::close(fd_);
   }
   TerminalFile(const TerminalFile&) = delete;
   TerminalFile& operator=(const TerminalFile&) = delete;
-  int fd() const { return fd_; }
+
+  // Why the program cannot run on it; empty when it can.
+  const std::string& problem() const { return problem_; }
+  bool shared() const { return shared_; }
+  int input_fd() const { return shared_ ? STDIN_FILENO : fd_; }
+  int output_fd() const { return shared_ ? STDOUT_FILENO : fd_; }
 
  private:
-  int fd_;
+  static int open_device(const char* path) {
+    return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+
+  int fd_ = -1;
+  bool shared_ = false;
+  std::string problem_;
 };
 
 std::optional<TerminalSize> measured_size(int fd) {
@@ -70,12 +103,10 @@ std::optional<TerminalSize> measured_size(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-// Why the program cannot run on terminal fd, or nothing when it can.
-std::optional<std::string> unusable_terminal(int fd) {
-  if (!::isatty(STDIN_FILENO))
-    return "standard input is not a terminal; start it in " + needed_terminal();
-  if (fd < 0) return "standard output is not a terminal; start it in " + needed_terminal();
-  std::optional<TerminalSize> size = measured_size(fd);
+// Why the program cannot run on the terminal, or nothing when it can.
+std::optional<std::string> unusable_terminal(const TerminalFile& terminal) {
+  if (!terminal.problem().empty()) return terminal.problem();
+  std::optional<TerminalSize> size = measured_size(terminal.output_fd());
   if (size && (size->cols < Screen::kCols || size->rows < Screen::kRows))
     return "the terminal is " + size_text(size->cols, size->rows) + " (columns x rows); it needs " +
            size_text(Screen::kCols, Screen::kRows) + ". Enlarge it and start again.";
@@ -106,20 +137,28 @@ bool use_utf8_characters() {
   return utf8_locale();
 }
 
-bool on_linux_console() {
+bool term_begins(const char* prefix) {
   const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
 }
 
-TerminalLink link_to(int fd) {
+bool on_linux_console() {
+  return term_begins("linux");
+}
+
+TerminalLink link_to(const TerminalFile& terminal) {
+  const int output = terminal.output_fd();
   return {
-      .input_fd = fd,
-      .output_fd = fd,
+      .input_fd = terminal.input_fd(),
+      .output_fd = output,
+      .shared = terminal.shared(),
+      .meta_sends_escape = term_begins("xterm"),
       .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
       .measure =
-          [fd] {
-            return measured_size(fd).value_or(TerminalSize{Screen::kRows, Screen::kCols});
+          [output] {
+            return measured_size(output).value_or(TerminalSize{Screen::kRows, Screen::kCols});
           },
+      .job_control = stop_can_be_continued,
   };
 }
 
@@ -163,7 +202,7 @@ int finish(const Outcome& outcome) {
 
 int run_on_terminal(const std::function<int()>& body) {
   TerminalFile terminal;
-  if (auto problem = unusable_terminal(terminal.fd())) {
+  if (auto problem = unusable_terminal(terminal)) {
     say(*problem);
     return kUnusableTerminal;
   }
@@ -182,7 +221,7 @@ int run_on_terminal(const std::function<int()>& body) {
   {
     TerminalSignals signals;
     TerminalConsole console(
-        link_to(terminal.fd()), signals, std::move(info->capabilities),
+        link_to(terminal), signals, std::move(info->capabilities),
         KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
         on_linux_console());
     outcome = run_body(body, console);
