@@ -394,6 +394,8 @@ TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
   s.signal(SIGTSTP);
   ASSERT_TRUE(s.wait_until([&] { return ptytest::same_modes(s.modes(), s.modes_at_start()); }))
       << ptytest::describe_modes(s.modes());
+  // xterm's meta key setting is given back with the terminal.
+  EXPECT_NE(s.output().find("\x1b[?1036r"), std::string::npos) << printable(s.output());
   ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Quillmesh") == std::string::npos; }))
       << "the form's screen is still shown while the program is stopped\n"
       << s.screen_text();
