@@ -60,7 +60,9 @@ Exit status:
        the window
 )";
 #else
-    R"(  Ctrl-Z          suspends; fg brings the form back
+    R"(  Ctrl-Z          suspends; fg brings the form back (refused with a tone where
+                  no shell's job control could bring it back)
+  Ctrl-L          draws the whole screen anew
 
 Exit status:
   0    the application file was written
