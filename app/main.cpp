@@ -73,7 +73,9 @@ Exit status:
 
 Environment:
   TERM                    the terminal's type (terminfo)
-  LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8)
+  LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8 is
+                          used, and a terminal that takes no UTF-8 is drawn in
+                          the locale's characters)
   ESCDELAY                how long a lone Esc waits for the rest of a key, in
                           milliseconds: 25 when unset, 5 to 1000
 

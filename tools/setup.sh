@@ -15,8 +15,8 @@ run_packages=(g++ cmake make pkg-config libncurses-dev)
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # groff-base renders the manual page in the install test; dpkg-dev's dpkg-shlibdeps fills in the
-# Debian package's dependencies.
-test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
+# Debian package's dependencies; locales' sources make the ISO 8859-1 locale of a test.
+test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev locales)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
 missing_packages() {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/file_text.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -128,10 +133,16 @@ bool utf8_locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// The screen goes out, and typed characters come in, as UTF-8: the C library's character
+// The character set of the environment's locale (ANSI_X3.4-1968 for C, or where the locale it
+// names is not installed).
+std::string environment_codeset() {
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
+}
+
+// The screen is composed, and typed characters are decoded, as UTF-8: the C library's character
 // functions must agree, whatever locale the environment names. False when none is installed.
 bool use_utf8_characters() {
-  std::setlocale(LC_CTYPE, "");
   for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"})
     if (!utf8_locale()) std::setlocale(LC_CTYPE, fallback);
   return utf8_locale();
@@ -160,6 +171,29 @@ TerminalLink link_to(const TerminalFile& terminal) {
           },
       .job_control = stop_can_be_continued,
   };
+}
+
+// Where the locale does not say UTF-8, whether the terminal takes it all the same (ssh with no
+// LANG), asked with its echo and line editing off for the moment; the character set of the
+// locale where it does not, nothing where it does or cannot say.
+std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
+                                                  const std::string& codeset) {
+  constexpr std::chrono::milliseconds kAnswerLimit{200};
+  termios found{};
+  if (codeset == "UTF-8" || ::tcgetattr(terminal.input_fd(), &found) != 0) return nullptr;
+  termios quiet = found;
+  quiet.c_lflag &= ~(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  ::tcsetattr(terminal.input_fd(), TCSANOW, &quiet);
+  Utf8Answer answer = ask_whether_utf8(terminal.input_fd(), terminal.output_fd(), kAnswerLimit);
+  ::tcsetattr(terminal.input_fd(), TCSANOW, &found);
+  if (answer != Utf8Answer::kNotUtf8) return nullptr;
+  try {
+    return std::make_shared<TerminalCharset>(codeset);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
 }
 
 struct Outcome {
@@ -211,6 +245,7 @@ int run_on_terminal(const std::function<int()>& body) {
     say(*problem);
     return kUnusableTerminal;
   }
+  const std::string codeset = environment_codeset();
   if (!use_utf8_characters()) {
     say("no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
@@ -220,8 +255,10 @@ int run_on_terminal(const std::function<int()>& body) {
   std::string error_text;
   {
     TerminalSignals signals;
+    TerminalLink link = link_to(terminal);
+    link.charset = terminal_charset(terminal, codeset);
     TerminalConsole console(
-        link_to(terminal), signals, std::move(info->capabilities),
+        std::move(link), signals, std::move(info->capabilities),
         KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
         on_linux_console());
     outcome = run_body(body, console);

@@ -235,7 +235,10 @@ void TerminalConsole::flush() {
   for (;;) {
     answer(SessionEvent::kFrame);
     if (session_.state() != SessionState::kTaken) return;
-    if (!drawn_ || screen().version() != drawn_version_) compose_frame();
+    if (!drawn_ || screen().version() != drawn_version_) {
+      compose_frame();
+      if (link_.charset) out_ = link_.charset->encode(out_);
+    }
     if (send()) return;
   }
 }
@@ -389,7 +392,13 @@ void TerminalConsole::read_terminal() {
   last_read_ = at;
   key_slice_ = kPollSlice;
   std::vector<Keystroke> keys;
-  decoder_.feed({bytes, static_cast<std::size_t>(n)}, at, keys);
+  std::string_view typed(bytes, static_cast<std::size_t>(n));
+  std::string decoded;
+  if (link_.charset) {
+    decoded = link_.charset->decode(typed);
+    typed = decoded;
+  }
+  decoder_.feed(typed, at, keys);
   take_keys(keys, at);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -52,6 +54,8 @@ struct TerminalLink {
   std::function<TerminalSize()> measure;            // the size now: at start and on each resize
   // Whether a stop now could be continued (the process group has job control); empty: never.
   std::function<bool()> job_control{};
+  // The terminal's character set where it takes no UTF-8; empty: UTF-8.
+  std::shared_ptr<TerminalCharset> charset{};
 };
 
 class TerminalConsole : public Console {

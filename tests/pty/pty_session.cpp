@@ -109,7 +109,8 @@ ExitStatus exit_status(int wait_status) {
 
 }  // namespace
 
-PtySession::PtySession(const Program& program) : rows_(program.rows), cols_(program.cols) {
+PtySession::PtySession(const Program& program)
+    : rows_(program.rows), cols_(program.cols), utf8_(program.utf8) {
   if (program.argv.empty()) throw std::invalid_argument("no program to start");
   int go[2];
   int told[2];
@@ -201,7 +202,15 @@ void PtySession::send_split(std::string_view bytes, std::size_t split, Millis ga
 void PtySession::take_output(const char* bytes, std::size_t size) {
   last_output_at_ = Clock::now();
   output_.append(bytes, size);
-  vterm_input_write(vt_, bytes, size);
+  if (utf8_) {
+    vterm_input_write(vt_, bytes, size);
+    return;
+  }
+  // Each byte a character of ISO 8859-1, which has the same number in Unicode.
+  std::string characters;
+  for (std::size_t i = 0; i < size; ++i)
+    platform::append_utf8(characters, static_cast<unsigned char>(bytes[i]));
+  vterm_input_write(vt_, characters.data(), characters.size());
 }
 
 bool PtySession::pump(Millis wait) {

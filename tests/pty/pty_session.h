@@ -50,6 +50,9 @@ struct Program {
   bool job = true;
   // The user and group it runs as (dropped to from root), -1: the test's own.
   int user = -1;
+  // The terminal takes UTF-8; false: each byte is a character of ISO 8859-1, as in a terminal
+  // with a Latin-1 font (or behind luit): the emulator is given the program's bytes so.
+  bool utf8 = true;
 };
 
 struct ExitStatus {
@@ -140,6 +143,7 @@ class PtySession {
   bool closed_ = false;  // the program's side of the terminal is closed
   int rows_;
   int cols_;
+  bool utf8_;
   Clock::time_point started_;
   termios modes_at_start_{};
   std::string output_;
