@@ -268,7 +268,10 @@ TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
   auto status = s.wait_exit();
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(status->exited && status->code == 2);
-  EXPECT_NE(s.screen_text().find(r.message), std::string::npos) << s.screen_text();
+  // The rows joined as they wrap a long message.
+  std::string shown;
+  for (int row = 0; row < s.rows(); ++row) shown += s.row_text(row);
+  EXPECT_NE(shown.find(r.message), std::string::npos) << s.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
@@ -276,9 +279,13 @@ INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
                                                        "standard input is not a terminal"},
                                            // In a session of its own: no controlling
                                            // terminal to run on instead.
+                                           Redirection{"StdinClosed", "exec \"$1\" <&-",
+                                                       "standard input is closed"},
                                            Redirection{"StdoutToDevNullAndNoControllingTerminal",
                                                        "exec setsid -w \"$1\" >/dev/null",
-                                                       "standard output is not a terminal"}),
+                                                       "standard output is not a terminal, and "
+                                                       "the controlling terminal /dev/tty cannot "
+                                                       "be opened: No such device or address"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TermCase {
