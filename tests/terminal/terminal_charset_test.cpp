@@ -71,23 +71,24 @@ TEST_P(EncodeTest, DrawsWithTheCharacterSetOrItsStandIns) {
   std::setlocale(LC_CTYPE, before.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, EncodeTest,
-    ::testing::Values(EncodeCase{"Latin9HasTheLetters", "ISO-8859-15",
-                                 "\x1b[1;1H"
-                                 "caf\u00e9 \u00fc",
-                                 "\x1b[1;1H"
-                                 "caf\xe9 \xfc"},
-                      EncodeCase{"Latin9LacksTheBoxLines", "ISO-8859-15",
-                                 "\u2554\u2550\u2557\u2551\u2591", "+-+|#"},
-                      EncodeCase{"TheTabAndEscGlyphs", "ISO-8859-15", "\u25cb\u2190", "o<"},
-                      EncodeCase{"AsciiTransliterates", "ANSI_X3.4-1968", "\u00e9\u00c4\u2190\u00bd", "eA<?"},
-                      EncodeCase{"AByteThatIsNoUtf8StaysAsItIs", "ISO-8859-15",
-                                 "\x9b"
-                                 "1m",
-                                 "\x9b"
-                                 "1m"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, EncodeTest,
+                         ::testing::Values(EncodeCase{"Latin9HasTheLetters", "ISO-8859-15",
+                                                      "\x1b[1;1H"
+                                                      "caf\u00e9 \u00fc",
+                                                      "\x1b[1;1H"
+                                                      "caf\xe9 \xfc"},
+                                           EncodeCase{"Latin9LacksTheBoxLines", "ISO-8859-15",
+                                                      "\u2554\u2550\u2557\u2551\u2591", "+-+|#"},
+                                           EncodeCase{"TheTabAndEscGlyphs", "ISO-8859-15",
+                                                      "\u25cb\u2190", "o<"},
+                                           EncodeCase{"AsciiTransliterates", "ANSI_X3.4-1968",
+                                                      "\u00e9\u00c4\u2190\u00bd", "eA<?"},
+                                           EncodeCase{"AByteThatIsNoUtf8StaysAsItIs", "ISO-8859-15",
+                                                      "\x9b"
+                                                      "1m",
+                                                      "\x9b"
+                                                      "1m"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A letter typed comes as UTF-8; a byte that is no character of the set as U+FFFD, which the
 // console refuses; a character cut off waits for the rest.
