@@ -61,7 +61,9 @@ Exit status:
        the window
 )";
 #else
-    R"(  Ctrl-Z          suspends; fg brings the form back
+    R"(  Ctrl-Z          suspends; fg brings the form back (refused with a tone where
+                  no shell's job control could bring it back)
+  Ctrl-L          draws the whole screen anew
 
 Exit status:
   0    the application file was written
@@ -72,7 +74,9 @@ Exit status:
 
 Environment:
   TERM                    the terminal's type (terminfo)
-  LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8)
+  LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8 is
+                          used, and a terminal that takes no UTF-8 is drawn in
+                          the locale's characters)
   ESCDELAY                how long a lone Esc waits for the rest of a key, in
                           milliseconds: 25 when unset, 5 to 1000
 

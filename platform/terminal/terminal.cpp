@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/file_text.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -40,27 +45,60 @@ std::string needed_terminal() {
   return "a terminal of at least " + size_text(Screen::kCols, Screen::kRows);
 }
 
-// The terminal the form runs on, opened anew so that its own file description can be made
-// non-blocking without touching the shell's: standard output's, or when that is redirected, the
-// controlling terminal. -1 when there is none.
-int open_terminal() {
-  const char* path = ::isatty(STDOUT_FILENO) ? ::ttyname(STDOUT_FILENO) : "/dev/tty";
-  if (path == nullptr) return -1;
-  return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+std::string errno_text(int error) {
+  return std::strerror(error);
 }
 
+// Why descriptor fd (named as `name`) is not a terminal: closed, or something else.
+std::string not_a_terminal(const char* name, int error) {
+  if (error == EBADF) return std::string(name) + " is closed";
+  return std::string(name) + " is not a terminal";
+}
+
+// The terminal the form runs on: standard output's, or when that is redirected, the controlling
+// terminal. Opened anew, so that its own file description can be made non-blocking without
+// touching the shell's; where the device cannot be opened (another user's after su), the
+// inherited descriptors serve, shared with the shell. Or why there is none.
 class TerminalFile {
  public:
-  TerminalFile() : fd_(open_terminal()) {}
+  TerminalFile() {
+    if (!::isatty(STDIN_FILENO)) {
+      problem_ = not_a_terminal("standard input", errno) + "; start it in " + needed_terminal();
+      return;
+    }
+    if (::isatty(STDOUT_FILENO)) {
+      const char* path = ::ttyname(STDOUT_FILENO);
+      fd_ = path == nullptr ? -1 : open_device(path);
+      shared_ = fd_ < 0;
+      return;
+    }
+    const int stdout_error = errno;
+    fd_ = open_device("/dev/tty");
+    if (fd_ < 0)
+      problem_ = not_a_terminal("standard output", stdout_error) +
+                 ", and the controlling terminal /dev/tty cannot be opened: " + errno_text(errno) +
+                 "; start it in " + needed_terminal();
+  }
   ~TerminalFile() {
     if (fd_ >= 0) ::close(fd_);
   }
   TerminalFile(const TerminalFile&) = delete;
   TerminalFile& operator=(const TerminalFile&) = delete;
-  int fd() const { return fd_; }
+
+  // Why the program cannot run on it; empty when it can.
+  const std::string& problem() const { return problem_; }
+  bool shared() const { return shared_; }
+  int input_fd() const { return shared_ ? STDIN_FILENO : fd_; }
+  int output_fd() const { return shared_ ? STDOUT_FILENO : fd_; }
 
  private:
-  int fd_;
+  static int open_device(const char* path) {
+    return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+
+  int fd_ = -1;
+  bool shared_ = false;
+  std::string problem_;
 };
 
 std::optional<TerminalSize> measured_size(int fd) {
@@ -70,12 +108,10 @@ std::optional<TerminalSize> measured_size(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-// Why the program cannot run on terminal fd, or nothing when it can.
-std::optional<std::string> unusable_terminal(int fd) {
-  if (!::isatty(STDIN_FILENO))
-    return "standard input is not a terminal; start it in " + needed_terminal();
-  if (fd < 0) return "standard output is not a terminal; start it in " + needed_terminal();
-  std::optional<TerminalSize> size = measured_size(fd);
+// Why the program cannot run on the terminal, or nothing when it can.
+std::optional<std::string> unusable_terminal(const TerminalFile& terminal) {
+  if (!terminal.problem().empty()) return terminal.problem();
+  std::optional<TerminalSize> size = measured_size(terminal.output_fd());
   if (size && (size->cols < Screen::kCols || size->rows < Screen::kRows))
     return "the terminal is " + size_text(size->cols, size->rows) + " (columns x rows); it needs " +
            size_text(Screen::kCols, Screen::kRows) + ". Enlarge it and start again.";
@@ -97,30 +133,67 @@ bool utf8_locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// The screen goes out, and typed characters come in, as UTF-8: the C library's character
+// The character set of the environment's locale (ANSI_X3.4-1968 for C, or where the locale it
+// names is not installed).
+std::string environment_codeset() {
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
+}
+
+// The screen is composed, and typed characters are decoded, as UTF-8: the C library's character
 // functions must agree, whatever locale the environment names. False when none is installed.
 bool use_utf8_characters() {
-  std::setlocale(LC_CTYPE, "");
   for (const char* fallback : {"C.UTF-8", "en_US.UTF-8"})
     if (!utf8_locale()) std::setlocale(LC_CTYPE, fallback);
   return utf8_locale();
 }
 
-bool on_linux_console() {
+bool term_begins(const char* prefix) {
   const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
 }
 
-TerminalLink link_to(int fd) {
+bool on_linux_console() {
+  return term_begins("linux");
+}
+
+TerminalLink link_to(const TerminalFile& terminal) {
+  const int output = terminal.output_fd();
   return {
-      .input_fd = fd,
-      .output_fd = fd,
+      .input_fd = terminal.input_fd(),
+      .output_fd = output,
+      .shared = terminal.shared(),
+      .meta_sends_escape = term_begins("xterm"),
       .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
       .measure =
-          [fd] {
-            return measured_size(fd).value_or(TerminalSize{Screen::kRows, Screen::kCols});
+          [output] {
+            return measured_size(output).value_or(TerminalSize{Screen::kRows, Screen::kCols});
           },
+      .job_control = stop_can_be_continued,
   };
+}
+
+// Where the locale does not say UTF-8, whether the terminal takes it all the same (ssh with no
+// LANG), asked with its echo and line editing off for the moment; the character set of the
+// locale where it does not, nothing where it does or cannot say.
+std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
+                                                  const std::string& codeset) {
+  constexpr std::chrono::milliseconds kAnswerLimit{200};
+  termios found{};
+  if (codeset == "UTF-8" || ::tcgetattr(terminal.input_fd(), &found) != 0) return nullptr;
+  termios quiet = found;
+  quiet.c_lflag &= ~(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  ::tcsetattr(terminal.input_fd(), TCSANOW, &quiet);
+  Utf8Answer answer = ask_whether_utf8(terminal.input_fd(), terminal.output_fd(), kAnswerLimit);
+  ::tcsetattr(terminal.input_fd(), TCSANOW, &found);
+  if (answer != Utf8Answer::kNotUtf8) return nullptr;
+  try {
+    return std::make_shared<TerminalCharset>(codeset);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
 }
 
 struct Outcome {
@@ -163,7 +236,7 @@ int finish(const Outcome& outcome) {
 
 int run_on_terminal(const std::function<int()>& body) {
   TerminalFile terminal;
-  if (auto problem = unusable_terminal(terminal.fd())) {
+  if (auto problem = unusable_terminal(terminal)) {
     say(*problem);
     return kUnusableTerminal;
   }
@@ -172,6 +245,7 @@ int run_on_terminal(const std::function<int()>& body) {
     say(*problem);
     return kUnusableTerminal;
   }
+  const std::string codeset = environment_codeset();
   if (!use_utf8_characters()) {
     say("no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
@@ -181,8 +255,10 @@ int run_on_terminal(const std::function<int()>& body) {
   std::string error_text;
   {
     TerminalSignals signals;
+    TerminalLink link = link_to(terminal);
+    link.charset = terminal_charset(terminal, codeset);
     TerminalConsole console(
-        link_to(terminal.fd()), signals, std::move(info->capabilities),
+        std::move(link), signals, std::move(info->capabilities),
         KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
         on_linux_console());
     outcome = run_body(body, console);

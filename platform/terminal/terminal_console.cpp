@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,10 +36,11 @@ constexpr unsigned kLongestLinuxBellMs = 1999;
 constexpr std::string_view kLinuxBellSilenced = "\033[10;0]\a";
 constexpr std::string_view kLinuxBellDefaults = "\033[10]\033[11]";
 
-// The terminal's own quit and suspend keys; a second Ctrl-C within kQuitPair quits too.
+// The terminal's own quit, suspend and redraw keys; a second Ctrl-C within kQuitPair quits too.
 constexpr Keystroke kCtrlBackslash{43, 28};
 constexpr Keystroke kCtrlC{46, 3};
 constexpr Keystroke kCtrlZ{44, 26};
+constexpr Keystroke kCtrlL{38, 12};
 constexpr Millis kQuitPair{1000};
 
 // The kitty keyboard protocol: its flags asked for (then the device attributes), the
@@ -46,6 +48,11 @@ constexpr Millis kQuitPair{1000};
 constexpr std::string_view kAskKeyReports = "\033[?u\033[c";
 constexpr std::string_view kPushKeyReports = "\033[>1u";
 constexpr std::string_view kPopKeyReports = "\033[<u";
+
+// xterm's metaSendsEscape (DECSET 1036): its setting saved (XTSAVE) and set, and given back
+// (XTRESTORE).
+constexpr std::string_view kMetaSendsEscape = "\033[?1036s\033[?1036h";
+constexpr std::string_view kMetaAsFound = "\033[?1036r";
 
 std::string linux_bell(unsigned hz, unsigned ms) {
   char sequence[40];
@@ -79,7 +86,8 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       key_slice_(kPollSlice) {
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
-  take_modes();
+  if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
+  answer(SessionEvent::kStart);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -88,10 +96,29 @@ TerminalConsole::~TerminalConsole() {
 
 // ---- modes and the screen taken and given back ----
 
-// A crash before the first frame gives back the modes alone: the screen is not taken yet.
+void TerminalConsole::answer(SessionEvent event) {
+  run(session_.on(event));
+}
+
+// The steps in their order. Bytes that give the terminal back and are not taken in time leave
+// the rest of the step to the session's answer to that. Stops are suspend's, which waits
+// stopped in between.
+void TerminalConsole::run(SessionStep step) {
+  if (step.raw_modes) take_modes();
+  if (step.send_take) take_screen();
+  if (step.send_push) push_key_reports();
+  if (step.redraw) take_new_size();
+  if (step.send_give_back && !give_back_in_time(step.send_pop))
+    step = session_.on(SessionEvent::kOutputBlocked);
+  if (step.await_answer) await_answer();
+  if (step.found_modes) give_modes_back();
+  if (step.refuse) refuse_key();
+  if (step.prepare_crash) prepare_for_crash();
+}
+
 void TerminalConsole::take_modes() {
+  if (found_flags_ >= 0) ::fcntl(link_.output_fd, F_SETFL, found_flags_ | O_NONBLOCK);
   if (!found_modes_) return;
-  if (!screen_taken_) prepare_crash_restore(link_.output_fd, *found_modes_, {});
   termios raw = raw_modes(*found_modes_);
   ::tcsetattr(link_.input_fd, TCSANOW, &raw);
 }
@@ -100,6 +127,7 @@ void TerminalConsole::take_modes() {
 void TerminalConsole::give_modes_back() {
   if (found_modes_) ::tcsetattr(link_.input_fd, TCSANOW, &*found_modes_);
   ::tcflush(link_.input_fd, TCIFLUSH);
+  if (found_flags_ >= 0) ::fcntl(link_.output_fd, F_SETFL, found_flags_);
 }
 
 // The first time, the terminal is asked whether it speaks the kitty keyboard protocol, and for
@@ -109,23 +137,21 @@ void TerminalConsole::give_modes_back() {
 void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
+  if (link_.meta_sends_escape) out_ += kMetaSendsEscape;
   out_ += caps_.normal_attributes;
   if (!key_reports_asked_) {
     out_ += kAskKeyReports;
     key_reports_asked_ = true;
+    asked_at_ = now();
   }
-  screen_taken_ = true;
   front_known_ = false;
-  if (key_reports_known_)
-    push_key_reports();
-  else
-    prepare_for_crash();
 }
 
 // The bytes that give the terminal back its own screen and keypad, the cursor at the start of
 // its last row, as the shell expects it.
-std::string TerminalConsole::reset_bytes() const {
-  std::string bytes = key_reports_pushed_ ? std::string(kPopKeyReports) : std::string();
+std::string TerminalConsole::reset_bytes(bool pop_key_reports) const {
+  std::string bytes = pop_key_reports ? std::string(kPopKeyReports) : std::string();
+  if (link_.meta_sends_escape) bytes += kMetaAsFound;
   bytes += caps_.normal_attributes;
   if (size_.rows > 0) bytes += caps_.move_to(size_.rows - 1, 0);
   bytes += caps_.cursor_shown;
@@ -135,41 +161,47 @@ std::string TerminalConsole::reset_bytes() const {
 }
 
 // A crash cannot know whether a Linux console's bell is sounding: it silences it and puts the
-// defaults back in any case.
+// defaults back in any case. A crash before the first frame gives back the modes alone.
 void TerminalConsole::prepare_for_crash() {
-  if (!found_modes_) return;
+  TerminalSession crashed = session_;
+  SessionStep crash = crashed.on(SessionEvent::kCrash);
+  if (!found_modes_ || !crash.found_modes) {
+    forget_crash_restore();
+    return;
+  }
   std::string bytes;
-  if (linux_console_) bytes = std::string(kLinuxBellSilenced) + std::string(kLinuxBellDefaults);
-  bytes += reset_bytes();
-  prepare_crash_restore(link_.output_fd, *found_modes_, bytes);
+  if (crash.send_give_back) {
+    if (linux_console_) bytes = std::string(kLinuxBellSilenced) + std::string(kLinuxBellDefaults);
+    bytes += reset_bytes(crash.send_pop);
+  }
+  prepare_crash_restore(link_.output_fd, *found_modes_, bytes, found_flags_);
 }
 
 void TerminalConsole::restore() {
-  if (restored_) return;
-  restored_ = true;
-  forget_crash_restore();
   out_.clear();
-  if (screen_taken_) {
-    silence_linux_bell();
-    if (tone_pitch_set_) out_ += kLinuxBellDefaults;
-    out_ += reset_bytes();
-    std::string_view bytes = out_;
-    if (write_all(link_.output_fd, bytes, -1, static_cast<int>(kRestoreLimit.count())) ==
-        WriteEnd::kWritten)
-      await_answer();
-    out_.clear();
-    screen_taken_ = false;
-    key_reports_pushed_ = false;
-  }
-  give_modes_back();
+  answer(SessionEvent::kWayOut);
+}
+
+// What gives the terminal back, within kRestoreLimit; false when it was not all taken in time.
+bool TerminalConsole::give_back_in_time(bool pop_key_reports) {
+  out_.clear();
+  silence_linux_bell();
+  if (tone_pitch_set_) out_ += kLinuxBellDefaults;
+  out_ += reset_bytes(pop_key_reports);
+  std::string_view bytes = out_;
+  const bool written = write_all(link_.output_fd, bytes, -1,
+                                 static_cast<int>(kRestoreLimit.count())) == WriteEnd::kWritten;
+  out_.clear();
+  return written;
 }
 
 // The answer to the query, still on its way when the program ends soon after its first frame,
 // would otherwise be the shell's input once the modes are back. A terminal that reads its input
-// answers at once; the few reads bound the wait when keys keep coming instead.
+// answers at once; the few reads bound the wait when keys keep coming instead. A terminal that
+// never answers is waited for only until kAnswerLimit after the query went out.
 void TerminalConsole::await_answer() {
   constexpr int kMostReads = 16;
-  const Millis deadline = now() + kAnswerLimit;
+  const Millis deadline = asked_at_ + kAnswerLimit;
   for (int reads = 0; key_reports_asked_ && !attributes_answered_ && reads < kMostReads; ++reads) {
     Millis left = deadline - now();
     pollfd input{link_.input_fd, POLLIN, 0};
@@ -189,18 +221,24 @@ bool TerminalConsole::too_small() const {
   return size_.rows < Screen::kRows || size_.cols < Screen::kCols;
 }
 
+// On a terminal too small every row is drawn, so that the notice is on its last one.
 int TerminalConsole::visible_rows() const {
-  return std::clamp(size_.rows, 0, Screen::kRows);
+  return too_small() ? std::max(size_.rows, 0) : std::min(size_.rows, Screen::kRows);
 }
 
 int TerminalConsole::visible_cols() const {
   return std::clamp(size_.cols, 0, Screen::kCols);
 }
 
+// Nothing goes out once the terminal is given back.
 void TerminalConsole::flush() {
   for (;;) {
-    if (!screen_taken_) take_screen();
-    if (!drawn_ || screen().version() != drawn_version_) compose_frame();
+    answer(SessionEvent::kFrame);
+    if (session_.state() != SessionState::kTaken) return;
+    if (!drawn_ || screen().version() != drawn_version_) {
+      compose_frame();
+      if (link_.charset) out_ = link_.charset->encode(out_);
+    }
     if (send()) return;
   }
 }
@@ -239,6 +277,7 @@ void TerminalConsole::take_blank_screen(int rows, int cols) {
 std::uint8_t TerminalConsole::wanted_cell(int row, int col, const std::string& notice) const {
   if (!notice.empty() && row == size_.rows - 1)
     return col < static_cast<int>(notice.size()) ? static_cast<std::uint8_t>(notice[col]) : ' ';
+  if (row >= Screen::kRows) return ' ';
   return screen().cell(row, col).ch;
 }
 
@@ -274,11 +313,11 @@ bool TerminalConsole::send() {
     std::string_view left = out_;
     WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
     if (end == WriteEnd::kWritten) break;
-    if (end == WriteEnd::kFailed) throw TerminalSignal{SIGHUP};  // the terminal is gone
+    if (end == WriteEnd::kFailed) end_by(SIGHUP);  // the terminal is gone
     std::string rest(left);
     out_.clear();
     answer_signals();
-    if (!front_known_ || !screen_taken_) return false;
+    if (!front_known_ || session_.state() != SessionState::kTaken) return false;
     out_.insert(0, rest);
   }
   out_.clear();
@@ -339,7 +378,7 @@ void TerminalConsole::wait_for_input(Millis timeout) {
   if (ready > 0 && (fds[0].revents & POLLIN))
     read_terminal();
   else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
-    throw TerminalSignal{SIGHUP};
+    end_by(SIGHUP);
   release_stalled_input();
 }
 
@@ -347,13 +386,19 @@ void TerminalConsole::read_terminal() {
   char bytes[4096];
   ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) throw TerminalSignal{SIGHUP};  // the terminal is gone
+  if (n <= 0) end_by(SIGHUP);  // the terminal is gone
   Millis at = now();
   if (at - last_read_ >= kBurstGap) ++burst_;
   last_read_ = at;
   key_slice_ = kPollSlice;
   std::vector<Keystroke> keys;
-  decoder_.feed({bytes, static_cast<std::size_t>(n)}, at, keys);
+  std::string_view typed(bytes, static_cast<std::size_t>(n));
+  std::string decoded;
+  if (link_.charset) {
+    decoded = link_.charset->decode(typed);
+    typed = decoded;
+  }
+  decoder_.feed(typed, at, keys);
   take_keys(keys, at);
 }
 
@@ -370,7 +415,7 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
   for (Keystroke key : keys) take_key(key, at);
   if (stop_typed_) {
     stop_typed_ = false;
-    suspend();
+    suspend(SessionEvent::kStopKey);
   }
 }
 
@@ -380,30 +425,50 @@ void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
   for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
-  if (notes.keyboard_flags_replies > 0 && !key_reports_known_) {
-    key_reports_known_ = true;
-    push_key_reports();
-  }
+  if (notes.keyboard_flags_replies > 0) answer(SessionEvent::kKeyReportsKnown);
 }
 
 void TerminalConsole::push_key_reports() {
   out_ += kPushKeyReports;
-  key_reports_pushed_ = true;
-  prepare_for_crash();
 }
 
-// The terminal's quit and suspend keys act at once, wherever they come in the typeahead.
+// The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead.
+// While the terminal is too small to show the form, every other key is refused: it would go
+// into a field no one sees.
 void TerminalConsole::take_key(Keystroke key, Millis at) {
-  if (key == kCtrlBackslash) throw QuitKeysTyped{};
+  if (key == kCtrlBackslash) quit();
   if (key == kCtrlZ) {
     stop_typed_ = true;
     return;
   }
+  if (key == kCtrlL) {
+    answer(SessionEvent::kRedraw);
+    return;
+  }
   if (key == kCtrlC) {
-    if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) throw QuitKeysTyped{};
+    if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) quit();
     last_ctrl_c_ = at;
   }
+  if (too_small()) {
+    refuse_key();
+    return;
+  }
   queue_key(key, at);
+}
+
+// As a refused key sounds.
+void TerminalConsole::refuse_key() {
+  bell();
+}
+
+void TerminalConsole::quit() {
+  answer(SessionEvent::kQuitKeys);
+  throw QuitKeysTyped{};
+}
+
+void TerminalConsole::end_by(int signal) {
+  answer(SessionEvent::kSignal);
+  throw TerminalSignal{signal};
 }
 
 void TerminalConsole::queue_key(Keystroke key, Millis at) {
@@ -446,57 +511,72 @@ void TerminalConsole::collect_signals() {
 
 void TerminalConsole::answer_signals() {
   collect_signals();
-  if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
-  if (pending_.stop) suspend();
-  // Stopped from outside (SIGSTOP), the shell may have put its own modes back meanwhile.
-  if (pending_.continued) take_modes();
-  if (pending_.resized || pending_.continued) take_new_size();
+  if (pending_.terminate != 0) end_by(pending_.terminate);
+  if (pending_.stop) suspend(SessionEvent::kStopSignal);
+  if (pending_.continued)
+    answer(SessionEvent::kContinue);
+  else if (pending_.resized)
+    answer(SessionEvent::kResize);
   pending_.resized = false;
   pending_.continued = false;
 }
 
-// Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
-// (modes, screen, the whole frame) when it continues.
-void TerminalConsole::suspend() {
-  // The continue, and a resize while stopped, are answered by one new frame; a stop that came
-  // after the continue stops the program again first.
-  do {
-    if (leave_for_stop()) stop_unless_continued();
-    collect_signals();
-    if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
-    pending_ = {.stop = pending_.stop};
-  } while (pending_.stop);
-  take_modes();
-  take_screen();
-  take_new_size();
+bool TerminalConsole::stop_can_be_continued() const {
+  return link_.job_control && link_.job_control();
 }
 
-// Gives the terminal back, as restore does; false when a continue came meanwhile, which cancels
-// the stop.
-bool TerminalConsole::leave_for_stop() {
-  out_.clear();
-  silence_linux_bell();
-  if (tone_pitch_set_) {
-    out_ += kLinuxBellDefaults;
-    tone_pitch_set_ = false;
+// Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
+// (modes, screen, the whole frame) when it continues. A stop that nothing could continue is
+// refused, as the kernel discards SIGTSTP for an orphaned process group.
+void TerminalConsole::suspend(SessionEvent how) {
+  pending_.stop = false;
+  SessionStep step = session_.on(how, stop_can_be_continued());
+  if (!step.stop_process) {
+    run(step);
+    return;
   }
-  if (screen_taken_) out_ += reset_bytes();
-  screen_taken_ = false;
-  key_reports_pushed_ = false;
+  // The continue, and a resize while stopped, are answered by one new frame; a stop that came
+  // after the continue stops the program again first.
+  while (step.stop_process) {
+    if (leave_for_stop(step)) stop_unless_continued();
+    collect_signals();
+    if (pending_.terminate != 0) end_by(pending_.terminate);
+    step = pending_.stop ? session_.on(SessionEvent::kStopSignal, stop_can_be_continued())
+                         : SessionStep{};
+    pending_ = {};
+  }
+  run(session_.on(SessionEvent::kContinue));
+}
+
+// Gives the terminal back as the step says; false when a continue came meanwhile, which cancels
+// the stop.
+bool TerminalConsole::leave_for_stop(SessionStep step) {
+  out_.clear();
+  if (step.send_give_back) {
+    silence_linux_bell();
+    if (tone_pitch_set_) {
+      out_ += kLinuxBellDefaults;
+      tone_pitch_set_ = false;
+    }
+    out_ += reset_bytes(step.send_pop);
+  }
   pending_.stop = true;
   std::string_view left = out_;
   const Millis deadline = now() + kRestoreLimit;
   while (!left.empty()) {
     int limit = static_cast<int>(std::max(Millis{0}, deadline - now()).count());
-    if (write_all(link_.output_fd, left, signals_.wake_fd(), limit) != WriteEnd::kWoken) break;
+    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), limit);
+    if (end == WriteEnd::kTimedOut) step = session_.on(SessionEvent::kOutputBlocked);
+    if (end != WriteEnd::kWoken) break;
     collect_signals();
-    if (pending_.terminate != 0) throw TerminalSignal{pending_.terminate};
+    if (pending_.terminate != 0) end_by(pending_.terminate);
     if (!pending_.stop) break;
   }
   // What did not go out goes before the bytes that take the terminal again, so that the terminal
   // sees itself given back whole, the key protocol's pop included.
   out_.erase(0, out_.size() - left.size());
-  give_modes_back();
+  if (step.found_modes) give_modes_back();
+  if (step.prepare_crash) prepare_for_crash();
   return pending_.stop;
 }
 
@@ -519,7 +599,6 @@ void TerminalConsole::take_new_size() {
   if (size.rows > 0 && size.cols > 0) size_ = size;
   front_known_ = false;
   drawn_ = false;
-  prepare_for_crash();
 }
 
 // ---- timer ----

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 
 #include "platform/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_charset.h"
+#include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -39,9 +42,20 @@ struct TerminalSize {
 
 struct TerminalLink {
   int input_fd = -1;   // the terminal's bytes; its modes are set while the console runs
-  int output_fd = -1;  // non-blocking
+  int output_fd = -1;  // non-blocking, or made so while the console holds the terminal (shared)
+  // The descriptors are the shell's own (the terminal could not be opened anew): the output is
+  // made non-blocking only while the terminal is taken, its flags put back whenever it is given
+  // back, by a crash too.
+  bool shared = false;
+  // xterm: its meta key, which by default sets the eighth bit of a character (Alt-a typed as
+  // U+00E1), sends Esc before the key instead while the terminal is taken.
+  bool meta_sends_escape = false;
   std::function<std::chrono::nanoseconds()> clock;  // monotonic
   std::function<TerminalSize()> measure;            // the size now: at start and on each resize
+  // Whether a stop now could be continued (the process group has job control); empty: never.
+  std::function<bool()> job_control{};
+  // The terminal's character set where it takes no UTF-8; empty: UTF-8.
+  std::shared_ptr<TerminalCharset> charset{};
 };
 
 class TerminalConsole : public Console {
@@ -53,8 +67,8 @@ class TerminalConsole : public Console {
   static constexpr Millis kStaleAfter{1000};
   static constexpr Millis kBurstGap{100};
   static constexpr std::size_t kMostKeysWaiting = 4096;
-  // How long the terminal has to take the bytes that restore it, and then at most to answer the
-  // query of the first frame if it has not answered yet.
+  // How long the terminal has to take the bytes that restore it, and how long after the query
+  // of the first frame went out its answer is waited for at most, if it has not come yet.
   static constexpr Millis kRestoreLimit{1000};
   static constexpr Millis kAnswerLimit{500};
 
@@ -91,12 +105,15 @@ class TerminalConsole : public Console {
   };
 
   // ---- modes and the screen taken and given back ----
+  void answer(SessionEvent event);
+  void run(SessionStep step);
   void take_modes();
   void give_modes_back();
   void take_screen();
-  std::string reset_bytes() const;
+  std::string reset_bytes(bool pop_key_reports) const;
   void prepare_for_crash();
   void await_answer();
+  bool give_back_in_time(bool pop_key_reports);
 
   // ---- output ----
   void compose_frame();
@@ -117,6 +134,9 @@ class TerminalConsole : public Console {
   void take_notes();
   void push_key_reports();
   void take_key(Keystroke key, Millis now);
+  void refuse_key();
+  [[noreturn]] void quit();
+  [[noreturn]] void end_by(int signal);
   void queue_key(Keystroke key, Millis now);
   void release_stalled_input();
   void drop_stale_keys();
@@ -127,8 +147,9 @@ class TerminalConsole : public Console {
   void collect_signals();
   void answer_signals();
   void take_new_size();
-  void suspend();
-  bool leave_for_stop();
+  bool stop_can_be_continued() const;
+  void suspend(SessionEvent how);
+  bool leave_for_stop(SessionStep step);
   void stop_unless_continued();
 
   // ---- timer ----
@@ -146,13 +167,12 @@ class TerminalConsole : public Console {
   bool linux_console_;
   std::chrono::nanoseconds start_;
 
+  TerminalSession session_;
   std::optional<termios> found_modes_;
-  bool screen_taken_ = false;
-  bool restored_ = false;
+  int found_flags_ = -1;  // the shared output descriptor's flags as found
   bool key_reports_asked_ = false;
+  Millis asked_at_{0};
   bool attributes_answered_ = false;  // the device attributes asked for with the query came
-  bool key_reports_known_ = false;    // the terminal speaks the kitty keyboard protocol
-  bool key_reports_pushed_ = false;
   PendingSignals pending_;
   bool stop_typed_ = false;
 

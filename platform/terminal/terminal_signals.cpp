@@ -8,8 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/terminal/terminal_io.h"
@@ -44,6 +48,7 @@ Handled handled[kHandledCount];
 // What a crash puts back; crash_fd -1 while nothing is prepared.
 volatile std::sig_atomic_t crash_fd = -1;
 termios crash_modes{};
+int crash_flags = -1;
 char crash_reset[256];
 std::size_t crash_reset_size = 0;
 
@@ -80,6 +85,7 @@ void on_crash(int number) {
     write_all(fd, reset, -1, kCrashWriteMs);
     ::tcsetattr(fd, TCSANOW, &crash_modes);
     ::tcflush(fd, TCIFLUSH);
+    if (crash_flags >= 0) ::fcntl(fd, F_SETFL, crash_flags);
   }
   // SA_RESETHAND put the default action back; SA_NODEFER lets it act at once.
   ::raise(number);
@@ -134,6 +140,26 @@ void add_all(sigset_t& set, const int (&numbers)[N]) {
   for (int number : numbers) sigaddset(&set, number);
 }
 
+struct ProcessIds {
+  pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
+};
+
+// From /proc/PID/stat: "pid (comm) state ppid pgrp session ...", comm may hold anything.
+std::optional<ProcessIds> process_ids(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t end_of_name = text.rfind(')');
+  if (end_of_name == std::string::npos) return std::nullopt;
+  ProcessIds ids;
+  char state = 0;
+  if (std::sscanf(text.c_str() + end_of_name + 1, " %c %d %d %d", &state, &ids.parent, &ids.group,
+                  &ids.session) != 4)
+    return std::nullopt;
+  return ids;
+}
+
 }  // namespace
 
 TerminalSignals::TerminalSignals() {
@@ -180,12 +206,13 @@ PendingSignals TerminalSignals::take() {
   return pending;
 }
 
-void prepare_crash_restore(int fd, const termios& modes, std::string_view reset) {
+void prepare_crash_restore(int fd, const termios& modes, std::string_view reset, int fd_flags) {
   crash_fd = -1;  // a crash meanwhile leaves the terminal alone rather than half prepared
   // The fences keep the compiler from moving the plain stores past the descriptor's, which is
   // what tells the handler that they are complete.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   crash_modes = modes;
+  crash_flags = fd_flags;
   crash_reset_size = std::min(reset.size(), sizeof crash_reset);
   if (crash_reset_size > 0) std::memcpy(crash_reset, reset.data(), crash_reset_size);
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -194,6 +221,21 @@ void prepare_crash_restore(int fd, const termios& modes, std::string_view reset)
 
 void forget_crash_restore() {
   crash_fd = -1;
+}
+
+// Up the ancestors that share the group, to the first outside it.
+bool stop_can_be_continued() {
+  const pid_t group = ::getpgrp();
+  const pid_t session = ::getsid(0);
+  if (group == session) return false;
+  pid_t parent = ::getppid();
+  for (int depth = 0; depth < 64 && parent > 1; ++depth) {
+    std::optional<ProcessIds> ids = process_ids(parent);
+    if (!ids || ids->session != session) return false;
+    if (ids->group != group) return true;
+    parent = ids->parent;
+  }
+  return false;
 }
 
 void end_by_signal(int number) {

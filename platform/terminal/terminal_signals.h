@@ -41,9 +41,18 @@ class TerminalSignals : public SignalSource {
 
 // What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes to terminal fd before it ends
 // the process by its default action: reset (at most 255 bytes), then modes put back, pending
-// input discarded. Called again whenever reset changes; fd -1 leaves the terminal alone.
-void prepare_crash_restore(int fd, const termios& modes, std::string_view reset);
+// input discarded, and the descriptor's flags (F_SETFL) put back unless they are -1. Called
+// again whenever reset changes; fd -1 leaves the terminal alone.
+void prepare_crash_restore(int fd, const termios& modes, std::string_view reset, int fd_flags = -1);
 void forget_crash_restore();
+
+// Whether a stop of this process now could be continued: its process group has job control,
+// that is, it is not orphaned (some member has a parent in another group of the same session,
+// such as the shell that started it as a job). Only the ancestors are asked, through
+// /proc/PID/stat. A session leader (ssh's forced command, setsid) and a command of `sh -c`
+// started so have no job control: the kernel discards SIGTSTP for them, and nothing would send
+// SIGCONT after a stop.
+bool stop_can_be_continued();
 
 // Ends the process by signal number with its default action, as if the signal had never been
 // caught, so the parent sees the program killed by it. Returns only if that did not end it.

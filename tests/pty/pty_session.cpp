@@ -1,6 +1,7 @@
 #include "tests/pty/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -65,6 +66,10 @@ ExitStatus exit_status(int wait_status) {
   while (::read(go_fd, &go, 1) < 0 && errno == EINTR) {
   }
   ::close(go_fd);
+  if (program.user >= 0) {
+    const auto id = static_cast<uid_t>(program.user);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
+  }
   ::setenv("TERM", program.term.c_str(), 1);
   for (const char* name : {"LINES", "COLUMNS", "TMUX"}) ::unsetenv(name);
   for (const auto& [name, value] : program.env) ::setenv(name.c_str(), value.c_str(), 1);
@@ -77,26 +82,60 @@ ExitStatus exit_status(int wait_status) {
   ::_exit(127);
 }
 
+// In the child, the session's leader: the program started as a job of its own in the
+// foreground, the job's pid told through pid_fd; ends as the program does.
+[[noreturn]] void lead_job(const Program& program, int go_fd, int pid_fd) {
+  pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::close(pid_fd);
+    exec_program(program, go_fd);
+  }
+  ::close(go_fd);
+  ::setpgid(job, job);
+  ::signal(SIGTTOU, SIG_IGN);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  [[maybe_unused]] ssize_t told = ::write(pid_fd, &job, sizeof job);
+  ::close(pid_fd);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::raise(WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
 }  // namespace
 
-PtySession::PtySession(const Program& program) : rows_(program.rows), cols_(program.cols) {
+PtySession::PtySession(const Program& program)
+    : rows_(program.rows), cols_(program.cols), utf8_(program.utf8) {
   if (program.argv.empty()) throw std::invalid_argument("no program to start");
   int go[2];
-  if (::pipe2(go, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
+  int told[2];
+  if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(told, O_CLOEXEC) != 0)
+    throw std::runtime_error("cannot create a pipe");
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) {
-    ::close(go[0]);
-    ::close(go[1]);
+    for (int fd : {go[0], go[1], told[0], told[1]}) ::close(fd);
     throw std::runtime_error("cannot create a pseudo-terminal");
   }
   if (pid_ == 0) {
     ::close(go[1]);
+    ::close(told[0]);
+    if (program.job) lead_job(program, go[0], told[1]);
     exec_program(program, go[0]);
   }
   ::close(go[0]);
+  ::close(told[1]);
+  program_ = pid_;
+  if (program.job && ::read(told[0], &program_, sizeof program_) != sizeof program_)
+    program_ = pid_;
+  ::close(told[0]);
   ::tcgetattr(master_, &modes_at_start_);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   set_up_emulator();
@@ -107,6 +146,7 @@ PtySession::PtySession(const Program& program) : rows_(program.rows), cols_(prog
 
 PtySession::~PtySession() {
   if (!reaped_) {
+    ::kill(program_, SIGKILL);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -162,7 +202,15 @@ void PtySession::send_split(std::string_view bytes, std::size_t split, Millis ga
 void PtySession::take_output(const char* bytes, std::size_t size) {
   last_output_at_ = Clock::now();
   output_.append(bytes, size);
-  vterm_input_write(vt_, bytes, size);
+  if (utf8_) {
+    vterm_input_write(vt_, bytes, size);
+    return;
+  }
+  // Each byte a character of ISO 8859-1, which has the same number in Unicode.
+  std::string characters;
+  for (std::size_t i = 0; i < size; ++i)
+    platform::append_utf8(characters, static_cast<unsigned char>(bytes[i]));
+  vterm_input_write(vt_, characters.data(), characters.size());
 }
 
 bool PtySession::pump(Millis wait) {
@@ -251,7 +299,7 @@ Position PtySession::cursor() const {
 // ---- the program ----
 
 void PtySession::signal(int number) {
-  if (!reaped_) ::kill(pid_, number);
+  if (!reaped_) ::kill(program_, number);
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
@@ -287,7 +335,7 @@ std::optional<ExitStatus> PtySession::wait_exit_without_reading(Millis timeout) 
 
 char PtySession::state() const {
   if (reaped_) return '?';
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
   std::string line;
   std::getline(stat, line);
   // pid (name) state ...: the name may hold blanks and parentheses, so from the last ')'.

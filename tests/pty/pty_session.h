@@ -44,6 +44,15 @@ struct Program {
   // Added to the environment (replacing a variable of that name). LINES, COLUMNS and TMUX are
   // always removed.
   std::vector<std::pair<std::string, std::string>> env{};
+  // As a job-control shell starts it: in a process group of its own, the terminal's foreground,
+  // under a leader of the session that waits for it and ends as it did. False: the program
+  // leads the session itself, as a command that ssh or setsid starts.
+  bool job = true;
+  // The user and group it runs as (dropped to from root), -1: the test's own.
+  int user = -1;
+  // The terminal takes UTF-8; false: each byte is a character of ISO 8859-1, as in a terminal
+  // with a Latin-1 font (or behind luit): the emulator is given the program's bytes so.
+  bool utf8 = true;
 };
 
 struct ExitStatus {
@@ -103,7 +112,7 @@ class PtySession {
   int bells() const { return bells_; }
 
   // ---- the program ----
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_; }
   Clock::time_point started() const { return started_; }
   void signal(int number);
   // Waits for the program to end, taking in its last output; nothing when it did not end in time.
@@ -128,11 +137,13 @@ class PtySession {
   static void on_reply(const char* bytes, std::size_t size, void* self);
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child: the program, or the leader of its job
+  pid_t program_ = -1;  // the program itself
   bool reaped_ = false;
   bool closed_ = false;  // the program's side of the terminal is closed
   int rows_;
   int cols_;
+  bool utf8_;
   Clock::time_point started_;
   termios modes_at_start_{};
   std::string output_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/console_fixture.h"
 #include "tests/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
 
@@ -180,6 +181,23 @@ TEST_F(FormWithOutputToAFile, RunsOnTheTerminalAndTheClosingLineGoesToTheFile) {
   EXPECT_EQ(contents("closing.log"), "Application file: NightOw.txt (152 bytes)\n");
   EXPECT_EQ(contents("NightOw.txt").size(), 152u);
   EXPECT_EQ(s_->output().find("Application file:"), std::string::npos);
+}
+
+// Another user on the operator's terminal (su, setpriv, runuser): the device belongs to the
+// login user and cannot be opened anew, so the form runs on the descriptors it was given.
+class FormAsAnotherUser : public FormInTerminal {
+ protected:
+  FormAsAnotherUser() { give_to_ordinary_user(dir_.path()); }
+  Program program() const override {
+    return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path(), .user = static_cast<int>(kOrdinaryId)};
+  }
+};
+
+TEST_F(FormAsAnotherUser, RunsOnTheInheritedTerminalAndWritesTheFile) {
+  type_pass(example());
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(contents("NightOw.txt").size(), 152u);
+  EXPECT_TRUE(ptytest::same_modes(s_->modes(), s_->modes_at_start()));
 }
 
 }  // namespace

@@ -151,3 +151,47 @@ TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// Started with no shell that could continue it: as the session's leader (ssh's forced command,
+// setsid), or by `sh -c` so started. A stop would never be continued: Ctrl-Z is refused with
+// the bell, SIGTSTP ignored, and the form goes on reading keys.
+struct NoJobControlCase {
+  const char* name;
+  bool through_sh;
+};
+
+class NoJobControlTest : public FormKeysTest,
+                         public ::testing::WithParamInterface<NoJobControlCase> {
+ protected:
+  ptytest::Program program() const override {
+    if (GetParam().through_sh)
+      return {.argv = {"/bin/sh", "-c", "\"$1\"; true", "sh", APPGEN_EXECUTABLE},
+              .cwd = dir_.path(),
+              .job = false};
+    return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path(), .job = false};
+  }
+};
+
+TEST_P(NoJobControlTest, CtrlZIsRefusedAndTheFormGoesOn) {
+  to_bbs_name();
+  s_->send("Ni");
+  expect_cursor(6, 17);
+  expect_bells_after("\x1a", 1);
+  if (!GetParam().through_sh) {
+    s_->signal(SIGTSTP);
+    std::this_thread::sleep_for(Millis{200});
+    EXPECT_NE(s_->state(), 'T') << "stopped by SIGTSTP";
+  }
+  s_->send("ght\r");
+  expect_cursor(7, 15);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: Night");
+}
+
+INSTANTIATE_TEST_SUITE_P(Started, NoJobControlTest,
+                         ::testing::Values(NoJobControlCase{"AsSessionLeader", false},
+                                           NoJobControlCase{"UnderShC", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -27,6 +27,8 @@ Program appgen() {
 // xterm-256color's rmcup and rmkx: the terminal's own screen and keypad mode back.
 constexpr const char* kOwnScreen = "\x1b[?1049l";
 constexpr const char* kKeypadOff = "\x1b[?1l\x1b>";
+// xterm's own meta key setting back (XTRESTORE of metaSendsEscape).
+constexpr const char* kMetaAsFound = "\x1b[?1036r";
 
 std::string signal_name(int number) {
   return sigabbrev_np(number);
@@ -49,6 +51,7 @@ TEST_P(EndingSignalTest, RestoresTheTerminalThenEndsByTheSignal) {
   const std::string after = s.output().substr(before);
   EXPECT_NE(after.find(kKeypadOff), std::string::npos);
   EXPECT_NE(after.find(kOwnScreen), std::string::npos);
+  EXPECT_NE(after.find(kMetaAsFound), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminating, EndingSignalTest,

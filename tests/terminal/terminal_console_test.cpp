@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace {
@@ -99,18 +100,21 @@ class TerminalConsoleTest : public ::testing::Test {
 
   // The terminal answers the device attributes asked for with the first frame at once, so that
   // the console never waits for the answer on its way out.
-  void make_console(platform::TerminalCapabilities caps = capabilities()) {
+  void make_console(platform::TerminalCapabilities caps = capabilities(),
+                    const std::function<void(platform::TerminalLink&)>& adjust = {},
+                    bool answered = true) {
     console_.reset();
     input_.read_all();
-    input_.write("\x1b[?62c");
-    console_ =
-        std::make_unique<TerminalConsole>(platform::TerminalLink{
-                                              .input_fd = input_.read_end(),
-                                              .output_fd = output_.write_end(),
-                                              .clock = [this] { return now_; },
-                                              .measure = [this] { return size_; },
-                                          },
-                                          signals_, std::move(caps), platform::KeyDecoder(), false);
+    if (answered) input_.write("\x1b[?62c");
+    platform::TerminalLink link{
+        .input_fd = input_.read_end(),
+        .output_fd = output_.write_end(),
+        .clock = [this] { return now_; },
+        .measure = [this] { return size_; },
+    };
+    if (adjust) adjust(link);
+    console_ = std::make_unique<TerminalConsole>(std::move(link), signals_, std::move(caps),
+                                                 platform::KeyDecoder(), false);
   }
   // The first frame, taken out of the way.
   std::string first_frame() {
@@ -216,6 +220,85 @@ TEST_F(TerminalConsoleTest, AResizeRedrawsWhatFitsWithTheNoticeOnTheLastRow) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("(it" + at(19, 43) + "is" + at(19, 46) + "70x20)."), std::string::npos) << out;
+}
+
+// A window taller than the form but too narrow shows the notice on its own last row.
+TEST_F(TerminalConsoleTest, TheNoticeIsOnTheLastRowOfAWindowTallerThanTheForm) {
+  first_frame();
+  size_ = {30, 60};
+  signals_.raise({.resized = true});
+  EXPECT_FALSE(console_->key_waiting());
+  std::string out = output_.read_all();
+  EXPECT_NE(out.find(at(29, 0) + "Enlarge"), std::string::npos) << out;
+}
+
+// Keys typed while the form does not fit would go into a field no one sees: each is refused with
+// the bell; the form's own keys come back with the size.
+TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
+  first_frame();
+  size_ = {20, 70};
+  signals_.raise({.resized = true});
+  EXPECT_FALSE(console_->key_waiting());
+  output_.read_all();
+  input_.write("ab");
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 2u);
+  size_ = {25, 80};
+  signals_.raise({.resized = true});
+  input_.write("c");
+  ASSERT_TRUE(console_->key_waiting());
+  EXPECT_EQ(console_->read_key().chr, 'c');
+}
+
+// Ctrl-L is the terminal's own key: the whole screen drawn anew, no key for the form.
+TEST_F(TerminalConsoleTest, CtrlLRedrawsTheWholeScreen) {
+  screen().set_cell(3, 4, {'q', 7});
+  first_frame();
+  input_.write("\x0c");
+  EXPECT_FALSE(console_->key_waiting());
+  std::string out = output_.read_all();
+  EXPECT_EQ(out.find("<clear>"), 0u) << out;
+  EXPECT_NE(out.find(at(3, 4) + "q"), std::string::npos) << out;
+}
+
+// Without job control nothing would continue a stop: Ctrl-Z is refused with the bell, SIGTSTP
+// ignored, the terminal kept; with it, the terminal is given back first.
+TEST_F(TerminalConsoleTest, AStopWithoutJobControlIsRefused) {
+  first_frame();
+  input_.write("\x1a");
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(output_.read_all(), "<bel>");
+  signals_.raise({.stop = true});
+  EXPECT_FALSE(console_->key_waiting());
+  EXPECT_EQ(output_.read_all(), "");
+  input_.write("z");
+  ASSERT_TRUE(console_->key_waiting());
+  EXPECT_EQ(console_->read_key().chr, 'z');
+}
+
+// xterm's meta key sends Esc while the terminal is taken; its own setting comes back after.
+TEST_F(TerminalConsoleTest, XtermsMetaKeySendsEscapeWhileTheTerminalIsTaken) {
+  make_console(capabilities(), [](platform::TerminalLink& link) { link.meta_sends_escape = true; });
+  EXPECT_EQ(first_frame().find("<smcup><smkx>\x1b[?1036s\x1b[?1036h<sgr0>"), 0u);
+  console_->restore();
+  EXPECT_EQ(output_.read_all(), "\x1b[?1036r<sgr0>" + at(24, 0) + "<cnorm><rmkx><rmcup>");
+}
+
+// The shell's own descriptors are non-blocking only while the terminal is taken.
+TEST_F(TerminalConsoleTest, SharedDescriptorsGetTheirFlagsBack) {
+  int blocking[2];
+  ASSERT_EQ(::pipe(blocking), 0);
+  const int found = ::fcntl(blocking[1], F_GETFL);
+  make_console(capabilities(), [&](platform::TerminalLink& link) {
+    link.output_fd = blocking[1];
+    link.shared = true;
+  });
+  EXPECT_NE(::fcntl(blocking[1], F_GETFL) & O_NONBLOCK, 0);
+  console_->restore();
+  EXPECT_EQ(::fcntl(blocking[1], F_GETFL), found);
+  console_.reset();
+  ::close(blocking[0]);
+  ::close(blocking[1]);
 }
 
 // ---- keys ----
@@ -331,6 +414,17 @@ TEST_F(TerminalConsoleTest, RestoreTakesInTheAnswerToTheQueryWhenItHasNotComeYet
   first_frame();
   console_->restore();
   EXPECT_EQ(input_.read_all(), "") << "the device attributes were left unread";
+}
+
+// An answer not come within half a second of the query is not waited for on the way out, however
+// long the form ran.
+TEST_F(TerminalConsoleTest, RestoreWaitsForTheAnswerOnlyUntilHalfASecondAfterTheQuery) {
+  make_console(capabilities(), {}, false);
+  first_frame();
+  now_ += 600ms;
+  input_.write("\x1b[?62c");
+  console_->restore();
+  EXPECT_EQ(input_.read_all(), "\x1b[?62c") << "the answer was waited for";
 }
 
 TEST_F(TerminalConsoleTest, TheTickCountFollowsTheClock) {

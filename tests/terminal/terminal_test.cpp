@@ -268,7 +268,10 @@ TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
   auto status = s.wait_exit();
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(status->exited && status->code == 2);
-  EXPECT_NE(s.screen_text().find(r.message), std::string::npos) << s.screen_text();
+  // The rows joined as they wrap a long message.
+  std::string shown;
+  for (int row = 0; row < s.rows(); ++row) shown += s.row_text(row);
+  EXPECT_NE(shown.find(r.message), std::string::npos) << s.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
@@ -276,9 +279,13 @@ INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
                                                        "standard input is not a terminal"},
                                            // In a session of its own: no controlling
                                            // terminal to run on instead.
+                                           Redirection{"StdinClosed", "exec \"$1\" <&-",
+                                                       "standard input is closed"},
                                            Redirection{"StdoutToDevNullAndNoControllingTerminal",
                                                        "exec setsid -w \"$1\" >/dev/null",
-                                                       "standard output is not a terminal"}),
+                                                       "standard output is not a terminal, and "
+                                                       "the controlling terminal /dev/tty cannot "
+                                                       "be opened: No such device or address"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TermCase {
@@ -394,6 +401,8 @@ TEST(StopTest, GivesTheTerminalBackWhileStoppedAndRedrawsWhenContinued) {
   s.signal(SIGTSTP);
   ASSERT_TRUE(s.wait_until([&] { return ptytest::same_modes(s.modes(), s.modes_at_start()); }))
       << ptytest::describe_modes(s.modes());
+  // xterm's meta key setting is given back with the terminal.
+  EXPECT_NE(s.output().find("\x1b[?1036r"), std::string::npos) << printable(s.output());
   ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Quillmesh") == std::string::npos; }))
       << "the form's screen is still shown while the program is stopped\n"
       << s.screen_text();

@@ -1,0 +1,57 @@
+// A terminal that does not take UTF-8: whether it does, asked by the cursor's position after a
+// two-byte character, and the conversion between the UTF-8 the console writes and reads and
+// the character set of the locale, for a terminal that takes that instead.
+#pragma once
+
+#include <iconv.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Utf8Answer {
+  kUtf8,      // the cursor moved one column for the two bytes
+  kNotUtf8,   // it moved two: each byte was a character of its own
+  kNoAnswer,  // no cursor position report within the limit
+};
+
+// Writes, at the start of the cursor's row, a two-byte UTF-8 character and the cursor position
+// query (CSI 6n), reads the report, and blanks what it wrote. The terminal's modes must let the
+// report through unechoed (no ICANON, no ECHO); what else comes meanwhile is lost.
+Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::milliseconds limit);
+
+// The printable ASCII character that stands in for a screen glyph a character set lacks:
+// box lines as - | +, blocks and shades as #, arrows and triangles as < > ^ v, the circles and
+// the faces as o, other symbols as *; '?' for anything else.
+char ascii_stand_in(char32_t glyph);
+
+// Converts between UTF-8 and codeset (a name iconv knows, such as nl_langinfo(CODESET) gives).
+class TerminalCharset {
+ public:
+  // Throws std::system_error when iconv knows no such character set.
+  explicit TerminalCharset(const std::string& codeset);
+  ~TerminalCharset();
+  TerminalCharset(const TerminalCharset&) = delete;
+  TerminalCharset& operator=(const TerminalCharset&) = delete;
+
+  // UTF-8 as the character set has it: a character it lacks as its transliteration (in the
+  // LC_CTYPE locale, where that is a single byte) or its ASCII stand-in; ASCII and bytes that
+  // are no UTF-8 (a terminfo string's own) as they are.
+  std::string encode(std::string_view utf8) const;
+  // What the terminal sent, as UTF-8: a byte that is no character of the set as U+FFFD (which
+  // the console refuses as a character it cannot hold); a character cut off at the end waits
+  // for the next call.
+  std::string decode(std::string_view bytes);
+
+ private:
+  std::string encode_character(std::string_view utf8, char32_t glyph) const;
+
+  iconv_t to_terminal_;
+  iconv_t to_terminal_transliterated_;
+  iconv_t from_terminal_;
+  std::string held_;  // the start of a character cut off by the last decode
+};
+
+}  // namespace platform

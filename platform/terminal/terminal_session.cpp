@@ -1,0 +1,97 @@
+#include "platform/terminal/terminal_session.h"
+
+namespace platform {
+
+SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
+  using enum SessionEvent;
+  if (event == kKeyReportsKnown) key_reports_known_ = true;
+  switch (state_) {
+    case SessionState::kFound:
+      if (event == kStart) {
+        state_ = SessionState::kTaken;
+        taken_.modes = true;
+        return {.raw_modes = true, .prepare_crash = true};
+      }
+      if (event == kWayOut || event == kSignal || event == kQuitKeys)
+        state_ = SessionState::kGivenBack;
+      return {};
+    case SessionState::kTaken:
+      switch (event) {
+        case kFrame:
+          if (taken_.screen) return {};
+          taken_.screen = true;
+          taken_.key_reports = key_reports_known_;
+          return {.send_take = true, .send_push = key_reports_known_, .prepare_crash = true};
+        case kKeyReportsKnown:
+          if (!taken_.screen || taken_.key_reports) return {};
+          taken_.key_reports = true;
+          return {.send_push = true, .prepare_crash = true};
+        case kResize:  // the last row, where the cursor is left, moved
+          return {.redraw = true, .prepare_crash = true};
+        case kRedraw:
+          return {.redraw = true};
+        case kStopKey:
+        case kStopSignal:
+          if (!job_control) return {.refuse = event == kStopKey};
+          return give_back(SessionState::kStopped, false);
+        case kContinue:  // stopped from outside: the shell may have put its own modes back
+          return {.raw_modes = true, .redraw = true, .prepare_crash = true};
+        case kSignal:
+        case kQuitKeys:
+        case kWayOut:
+          return give_back(SessionState::kGivenBack, true);
+        case kCrash:  // a crash's handler cannot wait for input
+          return give_back(SessionState::kGivenBack, false);
+        case kStart:
+        case kOutputBlocked:
+          return {};
+      }
+      return {};
+    case SessionState::kStopped:
+      switch (event) {
+        case kContinue:
+          return take_again();
+        case kStopKey:
+        case kStopSignal:
+          return {.stop_process = job_control};
+        case kOutputBlocked:  // given back all the same, as far as it went
+          return {.found_modes = true, .stop_process = true};
+        case kSignal:
+        case kQuitKeys:
+        case kWayOut:
+          state_ = SessionState::kGivenBack;
+          return {};
+        default:
+          return {};
+      }
+    case SessionState::kGivenBack:
+      if (event == kOutputBlocked) return {.found_modes = true};  // no answer from it either
+      return {};
+  }
+  return {};
+}
+
+SessionStep TerminalSession::take_again() {
+  state_ = SessionState::kTaken;
+  taken_ = {.modes = true, .screen = true, .key_reports = key_reports_known_};
+  return {.raw_modes = true,
+          .send_take = true,
+          .send_push = key_reports_known_,
+          .redraw = true,
+          .prepare_crash = true};
+}
+
+// Whatever comes next, a crash from then on has nothing to give back.
+SessionStep TerminalSession::give_back(SessionState next, bool await_answer) {
+  const Taken was = taken_;
+  state_ = next;
+  taken_ = {};
+  return {.send_give_back = was.screen,
+          .send_pop = was.key_reports,
+          .await_answer = await_answer,
+          .found_modes = was.modes,
+          .stop_process = next == SessionState::kStopped,
+          .prepare_crash = true};
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// A terminal that takes no UTF-8: the question whether it does, asked of a fake terminal over
+// pipes, and the conversion of the screen's characters and of typed ones.
+#include "platform/terminal/terminal_charset.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::TerminalCharset;
+using platform::Utf8Answer;
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+struct AskCase {
+  const char* name;
+  std::string reply;  // what the terminal has sent by the time it is asked
+  Utf8Answer answer;
+};
+
+class AskWhetherUtf8Test : public ::testing::TestWithParam<AskCase> {};
+
+// The reply may come after a key typed first.
+TEST_P(AskWhetherUtf8Test, TheCursorsColumnSays) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(::pipe2(input, O_NONBLOCK), 0);
+  ASSERT_EQ(::pipe2(output, O_NONBLOCK), 0);
+  const std::string& reply = GetParam().reply;
+  ASSERT_EQ(::write(input[1], reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+  EXPECT_EQ(platform::ask_whether_utf8(input[0], output[1], 200ms), GetParam().answer);
+  EXPECT_EQ(read_all(output[0]), "\r\xc3\xa9\x1b[6n\r  \r") << "asked and blanked";
+  for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AskWhetherUtf8Test,
+    ::testing::Values(AskCase{"OneColumnIsUtf8", "\x1b[12;2R", Utf8Answer::kUtf8},
+                      AskCase{"TwoColumnsIsNot", "\x1b[12;3R", Utf8Answer::kNotUtf8},
+                      AskCase{"AfterAKey", "a\x1b[1;3R", Utf8Answer::kNotUtf8},
+                      AskCase{"NoReplyWithinTheLimit", "", Utf8Answer::kNoAnswer},
+                      AskCase{"AnotherSequenceIsNoReply", "\x1b[A", Utf8Answer::kNoAnswer}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EncodeCase {
+  const char* name;
+  const char* codeset;
+  std::string utf8;
+  std::string expected;
+};
+
+class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
+
+// Transliterated in the locale the program sets for itself.
+TEST_P(EncodeTest, DrawsWithTheCharacterSetOrItsStandIns) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  TerminalCharset charset(GetParam().codeset);
+  EXPECT_EQ(charset.encode(GetParam().utf8), GetParam().expected);
+  std::setlocale(LC_CTYPE, before.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EncodeTest,
+                         ::testing::Values(EncodeCase{"Latin9HasTheLetters", "ISO-8859-15",
+                                                      "\x1b[1;1H"
+                                                      "caf\u00e9 \u00fc",
+                                                      "\x1b[1;1H"
+                                                      "caf\xe9 \xfc"},
+                                           EncodeCase{"Latin9LacksTheBoxLines", "ISO-8859-15",
+                                                      "\u2554\u2550\u2557\u2551\u2591", "+-+|#"},
+                                           EncodeCase{"TheTabAndEscGlyphs", "ISO-8859-15",
+                                                      "\u25cb\u2190", "o<"},
+                                           EncodeCase{"AsciiTransliterates", "ANSI_X3.4-1968",
+                                                      "\u00e9\u00c4\u2190\u00bd", "eA<?"},
+                                           EncodeCase{"AByteThatIsNoUtf8StaysAsItIs", "ISO-8859-15",
+                                                      "\x9b"
+                                                      "1m",
+                                                      "\x9b"
+                                                      "1m"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A letter typed comes as UTF-8; a byte that is no character of the set as U+FFFD, which the
+// console refuses; a character cut off waits for the rest.
+TEST(DecodeTest, TypedLettersComeAsUtf8) {
+  TerminalCharset latin9("ISO-8859-15");
+  EXPECT_EQ(latin9.decode("a\xe9\xa4"), "a\u00e9\u20ac");
+  TerminalCharset ascii("ANSI_X3.4-1968");
+  EXPECT_EQ(ascii.decode("a\xe9z"), "a\ufffdz");
+  TerminalCharset euc("EUC-JP");
+  EXPECT_EQ(euc.decode("\xa4"), "");
+  EXPECT_EQ(euc.decode("\xa2"), "\u3042");
+}
+
+}  // namespace
