@@ -1,6 +1,7 @@
 #include "platform/bios.h"
 
 #include "platform/console.h"
+#include "platform/tick_clock.h"
 #include "platform/tone.h"
 
 namespace platform::bios {

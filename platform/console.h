@@ -6,16 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/keystroke.h"
 #include "platform/screen.h"
 
 namespace platform {
-
-// Timer channel 0 runs at 1193180 Hz and the tick count advances once every 65536 of its periods.
-inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
-inline constexpr std::uint32_t kTimerHz = 1193180;
 
 class Console {
  public:
@@ -38,8 +35,14 @@ class Console {
   // A "\a" in printed text.
   virtual void bell() = 0;
 
-  // Text written to the error stream (also shown on the screen by the console operations).
-  virtual void write_error(std::string_view text) = 0;
+  // Text written to the error stream (also shown on the screen by the console operations),
+  // kept for standard error once the console is given back.
+  void write_error(std::string_view text) { error_text_ += text; }
+  const std::string& error_text() const { return error_text_; }
+
+  // A close kept an application file whole (the file code says so through note_file_kept).
+  void note_file_kept() { file_kept_ = true; }
+  bool file_kept() const { return file_kept_; }
 
   // Character columns the video service reports.
   virtual int columns() const { return Screen::kCols; }
@@ -49,6 +52,8 @@ class Console {
 
  private:
   Screen screen_;
+  std::string error_text_;
+  bool file_kept_ = false;
 };
 
 // The console in use. install(nullptr) removes it.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/run.h"
 #include "platform/terminal/terminal_io.h"
 
 namespace platform {

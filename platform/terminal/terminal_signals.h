@@ -45,8 +45,4 @@ class TerminalSignals : public SignalSource {
 void prepare_crash_restore(int fd, const termios& modes, std::string_view reset);
 void forget_crash_restore();
 
-// Ends the process by signal number with its default action, as if the signal had never been
-// caught, so the parent sees the program killed by it. Returns only if that did not end it.
-void end_by_signal(int number);
-
 }  // namespace platform

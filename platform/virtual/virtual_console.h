@@ -62,7 +62,6 @@ class VirtualConsole : public Console {
   bool speaker_on() const { return tone_hz_ != 0; }
   // Every tone sounded so far, timed by the virtual timer.
   const std::vector<Tone>& tones() const { return tones_; }
-  const std::string& error_text() const { return error_text_; }
   int key_polls() const { return key_polls_; }
 
   // ---- settings ----
@@ -81,7 +80,6 @@ class VirtualConsole : public Console {
   std::uint16_t tick_count() override;
   void speaker(std::uint32_t hz) override;
   void bell() override { ++bells_; }
-  void write_error(std::string_view text) override { error_text_ += text; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
 
@@ -105,7 +103,6 @@ class VirtualConsole : public Console {
   std::uint64_t tone_start_ = 0;
   int bells_ = 0;
   int key_polls_ = 0;
-  std::string error_text_;
   int columns_ = Screen::kCols;
   std::filesystem::path dir_;
 };
