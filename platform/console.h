@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_faults.h"
 #include "platform/keystroke.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/tone.h"
 
 namespace platform {
 
@@ -50,36 +54,33 @@ class Console {
   // Where the application file is created.
   virtual std::filesystem::path file_directory() const { return "."; }
 
+  // Whether the step of writing a file is to fail: never, but on a test's console.
+  virtual bool fails_file_step(FileStep) const { return false; }
+
+  // The emulated machine's state, and that state as at power-on (install does it).
+  MachineState& machine() { return machine_; }
+  void power_on() { machine_ = {}; }
+
+  // Told of each tone the speaker's ports sound on this console once it ends (bios.h). Nobody
+  // listens unless a program sets a listener (a test driver reporting what it heard); an empty
+  // one stops listening.
+  using ToneListener = std::function<void(const Tone& tone)>;
+  void listen_to_tones(ToneListener listener) { tone_listener_ = std::move(listener); }
+  void tone_ended(const Tone& tone) const {
+    if (tone_listener_) tone_listener_(tone);
+  }
+
  private:
   Screen screen_;
   std::string error_text_;
   bool file_kept_ = false;
+  MachineState machine_;
+  ToneListener tone_listener_;
 };
 
-// The console in use. install(nullptr) removes it.
+// The console in use, its machine as at power-on. install(nullptr) removes it.
 void install(Console* console);
 Console& console();
 bool console_installed();
-
-// Counts the installs; the emulated machine's own state (ports, a half-read key) belongs to one
-// install and starts afresh with the next.
-std::uint64_t installation();
-
-// A value of the emulated machine, as it was at power-on for every new install.
-template <typename T>
-class PerInstall {
- public:
-  T& get() {
-    if (installation_ != installation()) {
-      value_ = T{};
-      installation_ = installation();
-    }
-    return value_;
-  }
-
- private:
-  T value_{};
-  std::uint64_t installation_ = 0;
-};
 
 }  // namespace platform

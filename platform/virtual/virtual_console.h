@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -67,8 +68,9 @@ class VirtualConsole : public Console {
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  // The step of writing a file fails from now on, while this console is installed.
-  void fail_file_step(FileStep step) { platform::fail_file_step(*this, step); }
+  // The step of writing a file fails from now on, while this console is installed. One step at a
+  // time; a later call replaces the earlier one.
+  void fail_file_step(FileStep step) { failing_step_ = step; }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -82,6 +84,7 @@ class VirtualConsole : public Console {
   void bell() override { ++bells_; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
+  bool fails_file_step(FileStep step) const override { return failing_step_ == step; }
 
  private:
   struct Item {
@@ -105,6 +108,7 @@ class VirtualConsole : public Console {
   int key_polls_ = 0;
   int columns_ = Screen::kCols;
   std::filesystem::path dir_;
+  std::optional<FileStep> failing_step_;
 };
 
 }  // namespace platform
