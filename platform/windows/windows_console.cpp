@@ -106,14 +106,14 @@ void WindowsConsole::read_events() {
   INPUT_RECORD events[64];
   if (!ReadConsoleInputW(input_, events, std::min<DWORD>(count, 64), &count)) return;
   for (DWORD i = 0; i < count; ++i) {
-    if (events[i].EventType == KEY_EVENT) take_key(events[i].Event.KeyEvent);
-    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) take_new_size();
+    if (events[i].EventType == KEY_EVENT) read_key_event(events[i].Event.KeyEvent);
+    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) fit_buffer_to_window();
   }
 }
 
 // Windows Terminal sizes the buffer to its window: it is kept large enough for the whole
 // screen, and as what was drawn may be lost, everything is drawn again.
-void WindowsConsole::take_new_size() {
+void WindowsConsole::fit_buffer_to_window() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info) &&
       (info.dwSize.X < Screen::kCols || info.dwSize.Y < Screen::kRows))
@@ -123,7 +123,7 @@ void WindowsConsole::take_new_size() {
   drawn_cursor_row_ = -1;
 }
 
-void WindowsConsole::take_key(const KEY_EVENT_RECORD& event) {
+void WindowsConsole::read_key_event(const KEY_EVENT_RECORD& event) {
   using Kind = windows_keys::KeyMeaning::Kind;
   windows_keys::KeyMeaning meaning = windows_keys::meaning(
       {event.bKeyDown != FALSE, event.wVirtualKeyCode, event.dwControlKeyState,

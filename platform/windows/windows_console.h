@@ -71,8 +71,8 @@ class WindowsConsole : public Console {
   void draw_row(int row, int first, int last);
   void wait_for_input(DWORD timeout_ms);
   void read_events();
-  void take_new_size();
-  void take_key(const KEY_EVENT_RECORD& event);
+  void fit_buffer_to_window();
+  void read_key_event(const KEY_EVENT_RECORD& event);
   Millis since_start() const;
 
   HANDLE input_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
 
 namespace {

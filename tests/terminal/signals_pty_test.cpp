@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 #include "tests/terminal/kitdrive_session.h"
 #include "tests/terminal/pty_fixture.h"
 
