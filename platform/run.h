@@ -7,9 +7,11 @@
 //   switch (outcome.ending) { ... }
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 
