@@ -84,5 +84,10 @@ read -r -a extra_flags <<<"$flags"
 quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/contact_card" \
   "$source/examples/contact_card.cpp" "$source/examples/contact_card_screen.cpp" "${kit_flags[@]}"
 check_without_terminal "$work/contact_card"
+# The README's program on run_on_terminal builds as it always has, and ends as it did.
+sed -n '/^```cpp$/,/^```$/{/^```/d;p}' "$source/README.md" >"$work/readme_kit.cpp"
+quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/readme_kit" "$work/readme_kit.cpp" \
+  "${kit_flags[@]}"
+check_without_terminal "$work/readme_kit"
 
 [ "$failures" -eq 0 ]
