@@ -18,11 +18,15 @@
 #include "app/record.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
-#include "platform/terminal/terminal.h"
+#include "platform/run.h"
 
 namespace {
 
+// The exit statuses (the usage below lists them).
 constexpr int kBadUsage = 2;
+constexpr int kCannotRunHere = 2;
+constexpr int kLeftByQuitKeys = 130;
+constexpr int kFirstSignalStatus = 128;
 
 // The usage: on a terminal, and in a Windows console window, which has no suspend key and reads
 // none of the terminal's environment.
@@ -96,6 +100,33 @@ void name_the_file() {
   platform::print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
 }
 
+// A line about the program on standard error, after its name, as the shell's tools write them.
+void say(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+// The form's end, once the console is back. Once the application file is kept, the quit keys
+// end as the form's last key does, since the answers are on disk.
+int ending_of(const platform::RunOutcome& outcome) {
+  using Ending = platform::RunOutcome::Ending;
+  switch (outcome.ending) {
+    case Ending::not_started:
+      say(outcome.problem);
+      return kCannotRunHere;
+    case Ending::signal:
+      platform::end_by_signal(outcome.signal);
+      return kFirstSignalStatus + outcome.signal;
+    case Ending::quit_keys:
+      if (outcome.file_kept) break;
+      say("the form was left; no application file was written");
+      return kLeftByQuitKeys;
+    case Ending::finished:
+      break;
+  }
+  if (outcome.status == 0) name_the_file();
+  return outcome.status;
+}
+
 enum class Request { run_form, help, version, refused };
 
 // What the arguments ask for; the first one that is not understood is refused.
@@ -141,7 +172,5 @@ int main(int argc, char** argv) {
     case Request::run_form:
       break;
   }
-  int status = platform::run_on_terminal(app::run_form);
-  if (status == 0) name_the_file();
-  return status;
+  return ending_of(platform::run(platform::open_console, app::run_form));
 }

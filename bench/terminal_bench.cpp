@@ -23,7 +23,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/virtual/virtual_console.h"
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

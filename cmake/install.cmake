@@ -88,6 +88,8 @@ set(APPGEN_PUBLIC_HEADERS
   platform/file_faults.h
   platform/file_name.h
   platform/keystroke.h
+  platform/machine.h
+  platform/run.h
   platform/screen.h
   platform/tone.h
   platform/terminal/terminal.h

@@ -1,13 +1,13 @@
 #include "kit/tones.h"
 
 #include "platform/bios.h"
+#include "platform/tick_clock.h"
 
 namespace kit {
 namespace {
 
 namespace bios = platform::bios;
 
-constexpr std::uint32_t kTimerHz = 1193180;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;
 constexpr std::uint8_t kSpeakerBits = 0x03;
 
@@ -36,7 +36,7 @@ void wait_ticks(std::uint16_t t, std::uint16_t ticks) {
 }  // namespace
 
 void sound1(std::uint16_t freq, std::uint16_t ticks) {
-  const std::uint32_t divisor = freq == 0 ? 0 : kTimerHz / freq;
+  const std::uint32_t divisor = freq == 0 ? 0 : platform::kTimerHz / freq;
   if (divisor != 0 && divisor <= 0xFFFF) spkrset(static_cast<std::uint16_t>(divisor));
   if (ticks != 0) wait_ticks(tick_count(), ticks);
   spkrset(0);

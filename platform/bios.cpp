@@ -1,6 +1,7 @@
 #include "platform/bios.h"
 
 #include "platform/console.h"
+#include "platform/tick_clock.h"
 #include "platform/tone.h"
 
 namespace platform::bios {
@@ -11,22 +12,6 @@ constexpr std::uint8_t kTextMode40 = 1;
 constexpr std::uint16_t kCursorShape = 0x0607;
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;
 constexpr std::uint8_t kSpeakerGateBits = 0x03;
-
-// The tone the ports sound now, and the tick counts read while it sounds.
-struct ToneInProgress {
-  std::uint32_t hz = 0;
-  bool tick_read = false;
-  std::uint16_t first_tick = 0;
-  std::uint16_t last_tick = 0;
-};
-
-struct Machine {
-  SpeakerPorts ports;
-  ToneInProgress tone;
-};
-
-PerInstall<Machine> machine;
-ToneListener tone_listener = nullptr;
 
 void fail(Registers& regs) {
   regs.carry = true;
@@ -91,15 +76,15 @@ void keyboard(Registers& regs) {
 }
 
 void end_tone() {
-  ToneInProgress& tone = machine.get().tone;
+  ToneInProgress& tone = console().machine().tone;
   if (tone.hz == 0) return;
   const auto ticks = static_cast<std::uint16_t>(tone.last_tick - tone.first_tick);
-  if (tone_listener != nullptr) tone_listener({tone.hz, tone.tick_read ? ticks : 0u});
+  console().tone_ended({tone.hz, tone.tick_read ? ticks : 0u});
   tone = {};
 }
 
 void update_speaker() {
-  SpeakerPorts& ports = machine.get().ports;
+  SpeakerPorts& ports = console().machine().ports;
   bool on = (ports.port61 & kSpeakerGateBits) == kSpeakerGateBits;
   // A divisor of 0 counts as 65536, as on the timer chip.
   std::uint32_t hz = on ? kTimerHz / (ports.divisor == 0 ? 65536u : ports.divisor) : 0;
@@ -111,13 +96,13 @@ void update_speaker() {
   ports.sounding_hz = hz;
   if (hz != 0) {
     console().speaker(hz);
-    machine.get().tone.hz = hz;
+    console().machine().tone.hz = hz;
   }
 }
 
 std::uint16_t read_tick_count() {
   const std::uint16_t now = console().tick_count();
-  ToneInProgress& tone = machine.get().tone;
+  ToneInProgress& tone = console().machine().tone;
   if (tone.hz != 0) {
     if (!tone.tick_read) tone.first_tick = now;
     tone.tick_read = true;
@@ -156,7 +141,7 @@ std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) {
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
-  SpeakerPorts& ports = machine.get().ports;
+  SpeakerPorts& ports = console().machine().ports;
   switch (port) {
     case 0x43:
       if (value == kChannel2SquareWave) ports.high_byte_next = false;
@@ -179,15 +164,11 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t port_in(std::uint16_t port) {
-  return port == 0x61 ? machine.get().ports.port61 : 0xFF;
+  return port == 0x61 ? console().machine().ports.port61 : 0xFF;
 }
 
 SpeakerPorts& speaker_ports() {
-  return machine.get().ports;
-}
-
-void listen_to_tones(ToneListener listener) {
-  tone_listener = listener;
+  return console().machine().ports;
 }
 
 }  // namespace platform::bios

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
 #include "platform/tone.h"
 
 namespace platform::bios {
@@ -42,20 +43,12 @@ std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset);
 void port_out(std::uint16_t port, std::uint8_t value);
 std::uint8_t port_in(std::uint16_t port);
 
-// State behind those ports, as at power-on for each console installed.
-struct SpeakerPorts {
-  std::uint8_t port61 = 0;
-  std::uint16_t divisor = 0;
-  bool high_byte_next = false;
-  std::uint32_t sounding_hz = 0;
-};
+// State behind those ports (machine.h), as at power-on for each console installed.
 SpeakerPorts& speaker_ports();
 
-// Told of each tone the ports sound on the installed console once it ends, timed by the tick
-// counts the program read at 0040:006C while it sounded: from the first read after it started
-// to the last read before it stopped (0 ticks when none came between). Nobody listens unless a
-// program sets a listener (a test driver reporting what it heard); nullptr stops listening.
-using ToneListener = void (*)(const platform::Tone& tone);
-void listen_to_tones(ToneListener listener);
+// Each tone the ports sound goes to the installed console's tone listener once it ends
+// (Console::listen_to_tones), timed by the tick counts the program read at 0040:006C while it
+// sounded: from the first read after it started to the last read before it stopped (0 ticks
+// when none came between).
 
 }  // namespace platform::bios

@@ -14,9 +14,6 @@ namespace {
 
 using platform::console;
 
-// Scan code of an extended key whose first read (0) getch has already given.
-platform::PerInstall<std::optional<std::uint8_t>> pending_scan;
-
 std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -66,7 +63,7 @@ void fprintf(Stream, const char* format, ...) {
 }
 
 int getch() {
-  auto& pending = pending_scan.get();
+  std::optional<std::uint8_t>& pending = console().machine().pending_scan;
   if (pending) {
     int scan = *pending;
     pending.reset();

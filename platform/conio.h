@@ -30,9 +30,9 @@ int getche();
 // The application file: a text file created or replaced in the console's file directory, under
 // the name platform::file_name_on_disk gives (file_name.h); its contents are the bytes written.
 // It replaces an earlier file of that name only when closed whole; until then the earlier file is
-// untouched. The replacement keeps the earlier file's mode and group (and, for root, its owner;
-// a group the user may not give loses its bits instead); a new file gets the mode a plain create
-// gives. A line feed is written as carriage return and line feed.
+// untouched. The replacement keeps of the earlier file's permissions what the system lets it
+// keep, and a new file gets those a plain create gives (each system's file code, posix_file.cpp
+// and windows_file.cpp, says which). A line feed is written as carriage return and line feed.
 struct File;
 // Only mode "w" is provided. Null when the name is refused ("", "." or ".."), when something
 // other than a file the user may write stands under that name, or when the file cannot be

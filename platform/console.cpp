@@ -6,12 +6,11 @@
 namespace platform {
 namespace {
 Console* current = nullptr;
-std::uint64_t installs = 0;
 }  // namespace
 
 void install(Console* c) {
   current = c;
-  ++installs;
+  if (current != nullptr) current->power_on();
 }
 
 bool console_installed() {
@@ -24,10 +23,6 @@ Console& console() {
     std::abort();
   }
   return *current;
-}
-
-std::uint64_t installation() {
-  return installs;
 }
 
 }  // namespace platform

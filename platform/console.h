@@ -6,16 +6,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "platform/file_faults.h"
 #include "platform/keystroke.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/tone.h"
 
 namespace platform {
-
-// Timer channel 0 runs at 1193180 Hz and the tick count advances once every 65536 of its periods.
-inline constexpr double kTicksPerSecond = 1193180.0 / 65536.0;
-inline constexpr std::uint32_t kTimerHz = 1193180;
 
 class Console {
  public:
@@ -38,8 +39,14 @@ class Console {
   // A "\a" in printed text.
   virtual void bell() = 0;
 
-  // Text written to the error stream (also shown on the screen by the console operations).
-  virtual void write_error(std::string_view text) = 0;
+  // Text written to the error stream (also shown on the screen by the console operations),
+  // kept for standard error once the console is given back.
+  void write_error(std::string_view text) { error_text_ += text; }
+  const std::string& error_text() const { return error_text_; }
+
+  // A close kept an application file whole (the file code says so through note_file_kept).
+  void note_file_kept() { file_kept_ = true; }
+  bool file_kept() const { return file_kept_; }
 
   // Character columns the video service reports.
   virtual int columns() const { return Screen::kCols; }
@@ -47,34 +54,33 @@ class Console {
   // Where the application file is created.
   virtual std::filesystem::path file_directory() const { return "."; }
 
- private:
-  Screen screen_;
-};
+  // Whether the step of writing a file is to fail: never, but on a test's console.
+  virtual bool fails_file_step(FileStep) const { return false; }
 
-// The console in use. install(nullptr) removes it.
-void install(Console* console);
-Console& console();
-bool console_installed();
+  // The emulated machine's state, and that state as at power-on (install does it).
+  MachineState& machine() { return machine_; }
+  void power_on() { machine_ = {}; }
 
-// Counts the installs; the emulated machine's own state (ports, a half-read key) belongs to one
-// install and starts afresh with the next.
-std::uint64_t installation();
-
-// A value of the emulated machine, as it was at power-on for every new install.
-template <typename T>
-class PerInstall {
- public:
-  T& get() {
-    if (installation_ != installation()) {
-      value_ = T{};
-      installation_ = installation();
-    }
-    return value_;
+  // Told of each tone the speaker's ports sound on this console once it ends (bios.h). Nobody
+  // listens unless a program sets a listener (a test driver reporting what it heard); an empty
+  // one stops listening.
+  using ToneListener = std::function<void(const Tone& tone)>;
+  void listen_to_tones(ToneListener listener) { tone_listener_ = std::move(listener); }
+  void tone_ended(const Tone& tone) const {
+    if (tone_listener_) tone_listener_(tone);
   }
 
  private:
-  T value_{};
-  std::uint64_t installation_ = 0;
+  Screen screen_;
+  std::string error_text_;
+  bool file_kept_ = false;
+  MachineState machine_;
+  ToneListener tone_listener_;
 };
+
+// The console in use, its machine as at power-on. install(nullptr) removes it.
+void install(Console* console);
+Console& console();
+bool console_installed();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/file_text.h"
 
+#include "platform/console.h"
 #include "platform/file_faults.h"
 #include "platform/file_name.h"
 
@@ -32,16 +33,8 @@ bool TextFile::written_whole() const {
   return !failed_ && !file_step_fails(FileStep::close);
 }
 
-namespace {
-bool kept_a_file = false;
-}  // namespace
-
 void note_file_kept() {
-  kept_a_file = true;
-}
-
-bool file_kept() {
-  return kept_a_file;
+  if (console_installed()) console().note_file_kept();
 }
 
 }  // namespace platform

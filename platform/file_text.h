@@ -18,11 +18,9 @@ std::optional<std::string> name_to_write(const char* name, const char* mode);
 // The bytes on disk for text: each '\n' as "\r\n".
 std::string with_pc_line_ends(std::string_view text);
 
-// Whether a close has kept an application file whole since the program started: once it has,
-// leaving by the quit keys ends as the form does after its last key (status 0, the file named),
-// since the answers are on disk.
+// For fclose, once it kept an application file whole: the installed console notes it, for the
+// outcome of the run (RunOutcome::file_kept).
 void note_file_kept();
-bool file_kept();
 
 class TextFile {
  public:

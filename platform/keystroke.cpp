@@ -1,27 +1,60 @@
 #include "platform/keystroke.h"
 
-#include <array>
 #include <cctype>
-#include <string>
+
+#include "platform/pc_key_table.h"
 
 namespace platform {
 namespace {
 
+using key_table::Key;
+
 struct NamedKey {
   std::string_view name;
-  Keystroke key;
+  key_table::Binding binding;
 };
 
+// The grey keys and the keys with a character of their own, as the key table has them.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {28, 13}},      {"Tab", {15, 9}},        {"Backspace", {14, 8}},
-    {"Ctrl-Enter", {28, 10}}, {"Esc", {1, 27}},        {"Shift-Tab", {15, 0}},
-    {"Home", {71, 0}},        {"Up", {72, 0}},         {"PgUp", {73, 0}},
-    {"Left", {75, 0}},        {"Right", {77, 0}},      {"End", {79, 0}},
-    {"Down", {80, 0}},        {"PgDn", {81, 0}},       {"Ins", {82, 0}},
-    {"Del", {83, 0}},         {"Ctrl-Left", {115, 0}}, {"Ctrl-Right", {116, 0}},
-    {"Ctrl-End", {117, 0}},   {"Ctrl-Home", {119, 0}}, {"Ctrl-Break", {0, 0}},
-    {"Ctrl-2", {3, 0}},       {"F11", {133, 0}},       {"F12", {134, 0}},
+    {"Enter", {Key::kEnter}},
+    {"Tab", {Key::kTab}},
+    {"Backspace", {Key::kBackspace}},
+    {"Ctrl-Enter", {Key::kEnter, key_table::kCtrl}},
+    {"Esc", {Key::kEsc}},
+    {"Shift-Tab", {Key::kTab, key_table::kShift}},
+    {"Home", {Key::kHome}},
+    {"Up", {Key::kUp}},
+    {"PgUp", {Key::kPgUp}},
+    {"Left", {Key::kLeft}},
+    {"Right", {Key::kRight}},
+    {"End", {Key::kEnd}},
+    {"Down", {Key::kDown}},
+    {"PgDn", {Key::kPgDn}},
+    {"Ins", {Key::kIns}},
+    {"Del", {Key::kDel}},
+    {"Ctrl-Left", {Key::kLeft, key_table::kCtrl}},
+    {"Ctrl-Right", {Key::kRight, key_table::kCtrl}},
+    {"Ctrl-End", {Key::kEnd, key_table::kCtrl}},
+    {"Ctrl-Home", {Key::kHome, key_table::kCtrl}},
+    {"F11", {Key::kF11}},
+    {"F12", {Key::kF12}},
 };
+
+// Function keys F1..F10 by the prefix of their name.
+struct FunctionKeyGroup {
+  std::string_view prefix;
+  key_table::Modifiers mods;
+};
+constexpr FunctionKeyGroup kFunctionKeyGroups[] = {
+    {"F", 0},
+    {"Shift-F", key_table::kShift},
+    {"Ctrl-F", key_table::kCtrl},
+    {"Alt-F", key_table::kAlt},
+};
+
+// The BIOS puts 0/0 in its buffer for Ctrl-Break; Ctrl-2 is the control character NUL.
+constexpr Keystroke kCtrlBreak{0, 0};
+constexpr char kCtrl2Digit = '2';
 
 // US layout: scan code of the key that carries each printable character.
 constexpr std::string_view kRows[] = {
@@ -91,21 +124,15 @@ std::optional<Keystroke> alt_key(char letter_or_digit) {
 
 std::optional<Keystroke> key_by_name(std::string_view name) {
   for (const auto& k : kNamedKeys)
-    if (k.name == name) return k.key;
-  if (auto n = function_key_number(name, "F"))
-    return Keystroke{static_cast<std::uint8_t>(58 + *n), 0};
-  if (auto n = function_key_number(name, "Shift-F"))
-    return Keystroke{static_cast<std::uint8_t>(83 + *n), 0};
-  if (auto n = function_key_number(name, "Ctrl-F"))
-    return Keystroke{static_cast<std::uint8_t>(93 + *n), 0};
-  if (auto n = function_key_number(name, "Alt-F"))
-    return Keystroke{static_cast<std::uint8_t>(103 + *n), 0};
+    if (k.name == name) return key_table::keystroke(k.binding);
+  if (name == "Ctrl-Break") return kCtrlBreak;
+  for (const auto& group : kFunctionKeyGroups)
+    if (auto n = function_key_number(name, group.prefix))
+      return key_table::keystroke(
+          {static_cast<Key>(static_cast<int>(Key::kF1) + *n - 1), group.mods});
   if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" &&
-      std::isalpha(static_cast<unsigned char>(name[5]))) {
-    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(name[5])));
-    return Keystroke{scan_code_for_char(static_cast<std::uint8_t>(lower)),
-                     static_cast<std::uint8_t>(lower - 'a' + 1)};
-  }
+      (std::isalpha(static_cast<unsigned char>(name[5])) || name[5] == kCtrl2Digit))
+    return key_table::codepoint_keystroke(static_cast<unsigned char>(name[5]), key_table::kCtrl);
   if (name.size() == 5 && name.substr(0, 4) == "Alt-") return alt_key(name[4]);
   return std::nullopt;
 }

@@ -1,84 +1,19 @@
-// What terminals send for their keys and the PC keystrokes those keys are: the one table behind
-// the key decoder. The decoder only finds where a sequence ends and takes it apart; every
-// meaning comes from here.
+// What terminals send for their keys, as keys of the PC key table (platform/pc_key_table.h):
+// the table behind the key decoder. The decoder only finds where a sequence ends and takes it
+// apart; every meaning comes from here.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/keystroke.h"
+#include "platform/pc_key_table.h"
 
 namespace platform::key_table {
 
-enum class Key : std::uint8_t {
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kTab,
-  kEnter,
-  kBackspace,
-  kEsc,
-  kPad0,
-  kPad1,
-  kPad2,
-  kPad3,
-  kPad4,
-  kPad5,
-  kPad6,
-  kPad7,
-  kPad8,
-  kPad9,
-  kPadDot,
-  kPadStar,
-  kPadMinus,
-  kPadPlus,
-  kPadSlash,
-};
-
-using Modifiers = std::uint8_t;
-inline constexpr Modifiers kShift = 1;
-inline constexpr Modifiers kAlt = 2;
-inline constexpr Modifiers kCtrl = 4;
-
-// A key and the modifiers held with it.
-struct Binding {
-  Key key;
-  Modifiers mods = 0;
-};
-
-// The PC keystroke of a key with its modifiers; nothing where a PC gives none.
-std::optional<Keystroke> keystroke(Binding binding);
-
 // A sequence that terminals send as it stands (no modifier parameter taken apart).
 std::optional<Binding> sequence_binding(std::string_view sequence);
-
-// One byte that is a key by itself (mods 0), or that followed an ESC at once (mods kAlt).
-std::optional<Keystroke> byte_keystroke(std::uint8_t byte, Modifiers mods);
-
-// A character with modifiers, as terminals report keys by code (CSI 13;5u, CSI 27;5;13~).
-std::optional<Keystroke> codepoint_keystroke(char32_t codepoint, Modifiers mods);
 
 // The kitty keyboard protocol reports keys that are no character (the keypad, lock and
 // modifier keys, media keys) by codes in the private use area, U+E000 onwards.

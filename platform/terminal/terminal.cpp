@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +19,6 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/file_text.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
@@ -28,9 +26,6 @@
 
 namespace platform {
 namespace {
-
-constexpr int kUnusableTerminal = 2;
-constexpr int kLeftByQuitKeys = 130;
 
 void say(const std::string& text) {
   std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
@@ -196,85 +191,71 @@ std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
   }
 }
 
-struct Outcome {
-  int status = 0;
-  int signal = 0;
-  bool quit = false;
-  std::exception_ptr failure;
+// The terminal taken for one run: its descriptor, the signal handlers and the console on it.
+class TerminalRun : public Session {
+ public:
+  TerminalRun(std::unique_ptr<TerminalFile> terminal, Terminfo info, TerminalLink link)
+      : terminal_(std::move(terminal)),
+        console_(std::move(link), signals_, std::move(info.capabilities),
+                 KeyDecoder(info.keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
+                 on_linux_console()) {}
+
+  Console& console() override { return console_; }
+
+  int restore() override {
+    console_.restore();
+    return signals_.take().terminate;
+  }
+
+ private:
+  std::unique_ptr<TerminalFile> terminal_;
+  TerminalSignals signals_;
+  TerminalConsole console_;
 };
 
-Outcome run_body(const std::function<int()>& body, TerminalConsole& console) {
-  Outcome outcome;
-  install(&console);
-  try {
-    outcome.status = body();
-  } catch (const TerminalSignal& signal) {
-    outcome.signal = signal.number;
-  } catch (const QuitKeysTyped&) {
-    outcome.quit = true;
-  } catch (...) {
-    outcome.failure = std::current_exception();
-  }
-  install(nullptr);
-  return outcome;
-}
-
-int finish(const Outcome& outcome) {
-  if (outcome.signal != 0) {
-    end_by_signal(outcome.signal);
-    return 128 + outcome.signal;
-  }
-  if (outcome.quit && !file_kept()) {
-    say("the form was left; no application file was written");
-    return kLeftByQuitKeys;
-  }
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
-  return outcome.status;
+Opened cannot_open(std::string problem) {
+  return {.session = nullptr, .problem = std::move(problem)};
 }
 
 }  // namespace
 
-int run_on_terminal(const std::function<int()>& body) {
-  TerminalFile terminal;
-  if (auto problem = unusable_terminal(terminal)) {
-    say(*problem);
-    return kUnusableTerminal;
-  }
+Opened open_console() {
+  auto terminal = std::make_unique<TerminalFile>();
+  if (auto problem = unusable_terminal(*terminal)) return cannot_open(*problem);
   std::optional<Terminfo> info = read_terminfo(nullptr);
-  if (auto problem = unusable_terminal_type(info)) {
-    say(*problem);
-    return kUnusableTerminal;
-  }
+  if (auto problem = unusable_terminal_type(info)) return cannot_open(*problem);
   const std::string codeset = environment_codeset();
-  if (!use_utf8_characters()) {
-    say("no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
+  if (!use_utf8_characters())
+    return cannot_open(
+        "no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
-    return kUnusableTerminal;
+  TerminalLink link = link_to(*terminal);
+  link.charset = terminal_charset(*terminal, codeset);
+  return {.session =
+              std::make_unique<TerminalRun>(std::move(terminal), std::move(*info), std::move(link)),
+          .problem = {}};
+}
+
+// The statuses and the sentence that programs on the kit have always had from it.
+int run_on_terminal(const std::function<int()>& body) {
+  constexpr int kUnusableTerminal = 2;
+  constexpr int kLeftByQuitKeys = 130;
+  RunOutcome outcome = run(open_console, body);
+  switch (outcome.ending) {
+    case RunOutcome::Ending::not_started:
+      say(outcome.problem);
+      return kUnusableTerminal;
+    case RunOutcome::Ending::signal:
+      end_by_signal(outcome.signal);
+      return 128 + outcome.signal;
+    case RunOutcome::Ending::quit_keys:
+      if (outcome.file_kept) return 0;
+      say("the form was left; no application file was written");
+      return kLeftByQuitKeys;
+    case RunOutcome::Ending::finished:
+      break;
   }
-  Outcome outcome;
-  std::string error_text;
-  {
-    TerminalSignals signals;
-    TerminalLink link = link_to(terminal);
-    link.charset = terminal_charset(terminal, codeset);
-    TerminalConsole console(
-        std::move(link), signals, std::move(info->capabilities),
-        KeyDecoder(info->keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
-        on_linux_console());
-    outcome = run_body(body, console);
-    console.restore();
-    error_text = console.error_text();
-    // A signal that came after the last wait still ends the program by it.
-    if (int late = signals.take().terminate; late != 0 && outcome.signal == 0)
-      outcome.signal = late;
-  }
-  // The signals' own actions are back from here on, so a terminal that stops taking standard
-  // error cannot hold the program: a terminating signal ends it at once.
-  if (!error_text.empty()) {
-    if (error_text.back() != '\n') error_text += '\n';
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, error_text.data(), error_text.size());
-  }
-  return finish(outcome);
+  return outcome.status;
 }
 
 void print_line(std::string_view utf8) {

@@ -4,8 +4,9 @@
 // an emulated 80x25 PC text console and echo them on its screen (<appgen/kit/getcstr.h>,
 // getline.h, get_int.h, keys.h with get_chr and its hooks, cursor.h, tones.h, strcvt.h), the
 // console operations (<appgen/platform/conio.h>), and run_on_terminal, which puts the console on
-// the real terminal. CMake: find_package(appgen 2.0 REQUIRED) and link appgen::kit; or
-// pkg-config --cflags --libs appgen-kit. A whole program:
+// the real terminal (or run, <appgen/platform/run.h>, for a program that decides its own
+// ending). CMake: find_package(appgen 2.0 REQUIRED) and link appgen::kit; or pkg-config
+// --cflags --libs appgen-kit. A whole program:
 //   #include <appgen/kit/getcstr.h>
 //   #include <appgen/platform/conio.h>
 //   #include <appgen/platform/terminal/terminal.h>
@@ -24,20 +25,18 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
+
+#include "platform/run.h"
 
 namespace platform {
 
-// Checks that standard input and output are a terminal of at least 80x25 (else says so on
-// standard error and returns 2), sets the terminal up, installs the terminal console, runs body,
-// and restores the terminal on every way out: return, exception, SIGTERM, SIGHUP, SIGINT. What
-// the program wrote to the error stream is written to standard error after the terminal is
-// restored. Returns body's result.
+// Runs body on the terminal (run(open_console, body), platform/run.h) and decides the ending as
+// programs on the kit have always had it: body's result; 2 when standard input and output are
+// not a terminal of at least 80x25, or the terminal cannot be used (why is said on standard
+// error); on the quit keys, 130 with "the form was left; no application file was written" on
+// standard error, or 0 once a close kept an application file; a signal that ends the process
+// (SIGTERM, SIGHUP, SIGINT) ends it by that signal, the terminal restored. A program that
+// decides its own statuses and words calls run and reads the outcome.
 int run_on_terminal(const std::function<int()>& body);
-
-// A line of UTF-8 on standard output, once the terminal is back, shown as its characters wherever
-// it goes (a Windows console takes it as UTF-16, since it would read the bytes in its own code
-// page).
-void print_line(std::string_view utf8);
 
 }  // namespace platform

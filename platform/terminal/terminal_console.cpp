@@ -19,15 +19,10 @@ namespace {
 
 using Millis = TerminalConsole::Millis;
 
-// Longest wait of one poll while the kit polls for the timer, and of the first polls for a key.
-// While no key comes the polls of key_waiting grow longer, up to kLongestKeySlice: an idle hook
-// still runs many times a second, and costs no measurable CPU. Input ends any poll at once.
+// Longest wait of one poll while the kit polls for the timer (the polls for a key wait as
+// KeyWait says). Input ends any poll at once.
 constexpr Millis kPollSlice{5};
-constexpr Millis kLongestKeySlice{100};
 constexpr Millis kNoLimit{-1};
-
-// The tick count advances once every 65536 periods of the timer.
-constexpr std::uint64_t kPeriodsPerTick = 65536;
 
 // The Linux console's bell: pitch in Hz and length in ms (it takes lengths below 2000 ms). A
 // tone is started long and cut off when the speaker falls silent, because its length is known
@@ -36,12 +31,9 @@ constexpr unsigned kLongestLinuxBellMs = 1999;
 constexpr std::string_view kLinuxBellSilenced = "\033[10;0]\a";
 constexpr std::string_view kLinuxBellDefaults = "\033[10]\033[11]";
 
-// The terminal's own quit, suspend and redraw keys; a second Ctrl-C within kQuitPair quits too.
-constexpr Keystroke kCtrlBackslash{43, 28};
-constexpr Keystroke kCtrlC{46, 3};
+// The terminal's own suspend and redraw keys.
 constexpr Keystroke kCtrlZ{44, 26};
 constexpr Keystroke kCtrlL{38, 12};
-constexpr Millis kQuitPair{1000};
 
 // The kitty keyboard protocol: its flags asked for (then the device attributes), the
 // "disambiguate" flag pushed, and popped again.
@@ -82,8 +74,8 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       decoder_(std::move(decoder)),
       linux_console_(linux_console),
       start_(link_.clock()),
-      size_(link_.measure()),
-      key_slice_(kPollSlice) {
+      tick_clock_(start_),
+      size_(link_.measure()) {
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
@@ -337,9 +329,7 @@ bool TerminalConsole::key_waiting() {
   wait_for_input(Millis{0});
   drop_stale_keys();
   if (keys_.empty()) {
-    Millis slice = key_slice_;
-    key_slice_ = std::min(slice * 2, kLongestKeySlice);
-    wait_for_input(until_escape_deadline(slice));
+    wait_for_input(until_escape_deadline(key_wait_.next()));
     drop_stale_keys();
   }
   flush();
@@ -390,7 +380,7 @@ void TerminalConsole::read_terminal() {
   Millis at = now();
   if (at - last_read_ >= kBurstGap) ++burst_;
   last_read_ = at;
-  key_slice_ = kPollSlice;
+  key_wait_.key_came();
   std::vector<Keystroke> keys;
   std::string_view typed(bytes, static_cast<std::size_t>(n));
   std::string decoded;
@@ -436,7 +426,7 @@ void TerminalConsole::push_key_reports() {
 // While the terminal is too small to show the form, every other key is refused: it would go
 // into a field no one sees.
 void TerminalConsole::take_key(Keystroke key, Millis at) {
-  if (key == kCtrlBackslash) quit();
+  if (quit_keys_.quits(key, at)) quit();
   if (key == kCtrlZ) {
     stop_typed_ = true;
     return;
@@ -444,10 +434,6 @@ void TerminalConsole::take_key(Keystroke key, Millis at) {
   if (key == kCtrlL) {
     answer(SessionEvent::kRedraw);
     return;
-  }
-  if (key == kCtrlC) {
-    if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) quit();
-    last_ctrl_c_ = at;
   }
   if (too_small()) {
     refuse_key();
@@ -603,29 +589,11 @@ void TerminalConsole::take_new_size() {
 
 // ---- timer ----
 
-// Periods of the 1193180 Hz timer since the start, in whole numbers, so that no rounding of
-// the clock moves a tick.
-std::uint64_t TerminalConsole::timer_periods() const {
-  auto elapsed = link_.clock() - start_;
-  auto seconds = static_cast<std::uint64_t>(elapsed.count() / 1'000'000'000);
-  auto nanoseconds = static_cast<std::uint64_t>(elapsed.count() % 1'000'000'000);
-  return seconds * kTimerHz + nanoseconds * kTimerHz / 1'000'000'000;
-}
-
-std::uint64_t TerminalConsole::ticks_since_start() const {
-  return timer_periods() / kPeriodsPerTick;
-}
-
-Millis TerminalConsole::until_next_tick() const {
-  std::uint64_t periods = timer_periods();
-  std::uint64_t left = kPeriodsPerTick - periods % kPeriodsPerTick;
-  return Millis{static_cast<long>((left * 1000 + kTimerHz - 1) / kTimerHz)};
-}
-
 std::uint16_t TerminalConsole::tick_count() {
   flush();
-  wait_for_input(std::min(kPollSlice, until_escape_deadline(until_next_tick())));
-  return static_cast<std::uint16_t>(ticks_since_start());
+  wait_for_input(
+      std::min(kPollSlice, until_escape_deadline(tick_clock_.until_next_tick(link_.clock()))));
+  return static_cast<std::uint16_t>(tick_clock_.ticks(link_.clock()));
 }
 
 // ---- speaker and bell ----

@@ -1,7 +1,8 @@
 // The console on a real terminal: the screen drawn by difference into the terminal's bytes,
 // keystrokes decoded from the bytes it sends, the timer from a monotonic clock, the speaker as
 // the terminal's bell. It is given its terminal (two descriptors, a clock, a way to measure the
-// size) so that it runs over pipes as well; run_on_terminal (terminal.h) gives it the real one.
+// size) so that it runs over pipes as well; open_console (terminal.cpp) gives it the real one. A
+// wait ends the run with TerminalSignal or QuitKeysTyped (platform/run.h).
 #pragma once
 
 #include <termios.h>
@@ -17,23 +18,17 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_wait.h"
+#include "platform/quit_keys.h"
+#include "platform/run.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/tick_clock.h"
 
 namespace platform {
-
-// Thrown out of a wait when a signal that ends the process came, or the terminal hung up, so the
-// program unwinds to run_on_terminal, which restores the terminal and ends by that signal. Not
-// a std::exception, so that no handler for those catches it by accident.
-struct TerminalSignal {
-  int number;
-};
-
-// Thrown out of a wait when the quit keys were typed: Ctrl-\, or Ctrl-C twice within a second.
-struct QuitKeysTyped {};
 
 struct TerminalSize {
   int rows = 0;
@@ -85,7 +80,6 @@ class TerminalConsole : public Console {
   std::uint16_t tick_count() override;
   void speaker(std::uint32_t hz) override;
   void bell() override;
-  void write_error(std::string_view text) override { error_text_ += text; }
 
   // Sends what changed on the screen since the last frame.
   void flush();
@@ -93,9 +87,6 @@ class TerminalConsole : public Console {
   // read discarded. Bounded in time: a terminal that does not take the bytes within
   // kRestoreLimit gets its modes back all the same. Also done by the destructor.
   void restore();
-
-  // What the program wrote to the error stream, for standard error once the terminal is back.
-  const std::string& error_text() const { return error_text_; }
 
  private:
   struct WaitingKey {
@@ -152,11 +143,6 @@ class TerminalConsole : public Console {
   bool leave_for_stop(SessionStep step);
   void stop_unless_continued();
 
-  // ---- timer ----
-  std::uint64_t timer_periods() const;
-  std::uint64_t ticks_since_start() const;
-  Millis until_next_tick() const;
-
   // ---- speaker ----
   void silence_linux_bell();
 
@@ -166,6 +152,7 @@ class TerminalConsole : public Console {
   KeyDecoder decoder_;
   bool linux_console_;
   std::chrono::nanoseconds start_;
+  TickClock tick_clock_;
 
   TerminalSession session_;
   std::optional<termios> found_modes_;
@@ -190,13 +177,12 @@ class TerminalConsole : public Console {
   Millis last_read_{-kBurstGap};
   std::uint64_t burst_ = 0;
   std::optional<std::uint64_t> dropped_burst_;
-  std::optional<Millis> last_ctrl_c_;
-  Millis key_slice_;  // how long the next poll of key_waiting may wait
+  QuitKeys quit_keys_;
+  KeyWait key_wait_;
   std::deque<WaitingKey> keys_;
 
   bool tone_pitch_set_ = false;
   bool linux_bell_sounding_ = false;
-  std::string error_text_;
 };
 
 }  // namespace platform

@@ -54,8 +54,4 @@ void forget_crash_restore();
 // SIGCONT after a stop.
 bool stop_can_be_continued();
 
-// Ends the process by signal number with its default action, as if the signal had never been
-// caught, so the parent sees the program killed by it. Returns only if that did not end it.
-void end_by_signal(int number);
-
 }  // namespace platform

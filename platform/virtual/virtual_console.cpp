@@ -15,7 +15,6 @@ VirtualConsole::VirtualConsole() {
 }
 
 VirtualConsole::~VirtualConsole() {
-  clear_file_fault(*this);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }

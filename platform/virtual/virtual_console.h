@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,14 +63,14 @@ class VirtualConsole : public Console {
   bool speaker_on() const { return tone_hz_ != 0; }
   // Every tone sounded so far, timed by the virtual timer.
   const std::vector<Tone>& tones() const { return tones_; }
-  const std::string& error_text() const { return error_text_; }
   int key_polls() const { return key_polls_; }
 
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  // The step of writing a file fails from now on, while this console is installed.
-  void fail_file_step(FileStep step) { platform::fail_file_step(*this, step); }
+  // The step of writing a file fails from now on, while this console is installed. One step at a
+  // time; a later call replaces the earlier one.
+  void fail_file_step(FileStep step) { failing_step_ = step; }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -81,9 +82,9 @@ class VirtualConsole : public Console {
   std::uint16_t tick_count() override;
   void speaker(std::uint32_t hz) override;
   void bell() override { ++bells_; }
-  void write_error(std::string_view text) override { error_text_ += text; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
+  bool fails_file_step(FileStep step) const override { return failing_step_ == step; }
 
  private:
   struct Item {
@@ -105,9 +106,9 @@ class VirtualConsole : public Console {
   std::uint64_t tone_start_ = 0;
   int bells_ = 0;
   int key_polls_ = 0;
-  std::string error_text_;
   int columns_ = Screen::kCols;
   std::filesystem::path dir_;
+  std::optional<FileStep> failing_step_;
 };
 
 }  // namespace platform

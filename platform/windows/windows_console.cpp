@@ -7,14 +7,9 @@
 namespace platform {
 namespace {
 
-// The first waits of key_waiting are short and double while no key comes, up to 100 ms: a
-// program's own idle hook still runs ten times a second, and an idle form costs no CPU.
-constexpr std::chrono::milliseconds kFirstKeySlice{5};
-constexpr std::chrono::milliseconds kLongestKeySlice{100};
-// Longest wait in tick_count while the kit counts the ticks of a tone.
+// Longest wait in tick_count while the kit counts the ticks of a tone (the polls for a key wait
+// as KeyWait says).
 constexpr DWORD kTickSliceMs = 5;
-
-constexpr std::uint64_t kPeriodsPerTick = 65536;
 
 // A tone sounds in slices of about one timer tick. The bell is a short beep at a pitch of its
 // own; Beep takes pitches from 37 to 32767 Hz.
@@ -36,7 +31,7 @@ CHAR_INFO glyph_cell(Cell cell) {
 }  // namespace
 
 WindowsConsole::WindowsConsole(HANDLE input, HANDLE output, HANDLE stop)
-    : input_(input), output_(output), stop_(stop), key_slice_(kFirstKeySlice) {}
+    : input_(input), output_(output), stop_(stop), tick_clock_(start_) {}
 
 // ---- output ----
 
@@ -83,9 +78,7 @@ void WindowsConsole::draw_row(int row, int first, int last) {
 bool WindowsConsole::key_waiting() {
   flush();
   if (keys_.empty()) {
-    Millis slice = key_slice_;
-    key_slice_ = std::min(slice * 2, kLongestKeySlice);
-    wait_for_input(static_cast<DWORD>(slice.count()));
+    wait_for_input(static_cast<DWORD>(key_wait_.next().count()));
   }
   return !keys_.empty();
 }
@@ -103,7 +96,7 @@ Keystroke WindowsConsole::read_key() {
 void WindowsConsole::wait_for_input(DWORD timeout_ms) {
   HANDLE handles[] = {stop_, input_};
   DWORD woken = WaitForMultipleObjects(2, handles, FALSE, timeout_ms);
-  if (woken == WAIT_OBJECT_0) throw ConsoleLeft{};
+  if (woken == WAIT_OBJECT_0) throw QuitKeysTyped{};
   if (woken == WAIT_OBJECT_0 + 1) read_events();
 }
 
@@ -113,14 +106,14 @@ void WindowsConsole::read_events() {
   INPUT_RECORD events[64];
   if (!ReadConsoleInputW(input_, events, std::min<DWORD>(count, 64), &count)) return;
   for (DWORD i = 0; i < count; ++i) {
-    if (events[i].EventType == KEY_EVENT) take_key(events[i].Event.KeyEvent);
-    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) take_new_size();
+    if (events[i].EventType == KEY_EVENT) read_key_event(events[i].Event.KeyEvent);
+    if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) fit_buffer_to_window();
   }
 }
 
 // Windows Terminal sizes the buffer to its window: it is kept large enough for the whole
 // screen, and as what was drawn may be lost, everything is drawn again.
-void WindowsConsole::take_new_size() {
+void WindowsConsole::fit_buffer_to_window() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info) &&
       (info.dwSize.X < Screen::kCols || info.dwSize.Y < Screen::kRows))
@@ -130,7 +123,7 @@ void WindowsConsole::take_new_size() {
   drawn_cursor_row_ = -1;
 }
 
-void WindowsConsole::take_key(const KEY_EVENT_RECORD& event) {
+void WindowsConsole::read_key_event(const KEY_EVENT_RECORD& event) {
   using Kind = windows_keys::KeyMeaning::Kind;
   windows_keys::KeyMeaning meaning = windows_keys::meaning(
       {event.bKeyDown != FALSE, event.wVirtualKeyCode, event.dwControlKeyState,
@@ -139,35 +132,27 @@ void WindowsConsole::take_key(const KEY_EVENT_RECORD& event) {
   if (meaning.kind != Kind::kKeystroke) return;
   // A held key repeats: the console counts the repeats in one event.
   for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) {
-    if (quit_keys_.quits(meaning.keystroke, since_start())) throw ConsoleLeft{};
+    if (quit_keys_.quits(meaning.keystroke, since_start())) throw QuitKeysTyped{};
     keys_.push_back(meaning.keystroke);
   }
-  key_slice_ = kFirstKeySlice;
+  key_wait_.key_came();
+}
+
+std::chrono::nanoseconds WindowsConsole::clock_now() {
+  return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 WindowsConsole::Millis WindowsConsole::since_start() const {
-  return std::chrono::duration_cast<Millis>(Clock::now() - start_);
+  return std::chrono::duration_cast<Millis>(clock_now() - start_);
 }
 
 // ---- timer ----
 
-std::uint64_t WindowsConsole::ticks_since_start() const {
-  auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_);
-  auto periods = static_cast<std::uint64_t>(static_cast<double>(elapsed.count()) * kTimerHz / 1e9);
-  return periods / kPeriodsPerTick;
-}
-
-DWORD WindowsConsole::until_next_tick() const {
-  double tick_ms = 1000.0 / kTicksPerSecond;
-  double now_ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
-  double next_ms = static_cast<double>(ticks_since_start() + 1) * tick_ms;
-  return static_cast<DWORD>(std::max(0.0, next_ms - now_ms)) + 1;
-}
-
 std::uint16_t WindowsConsole::tick_count() {
   flush();
-  wait_for_input(std::min(kTickSliceMs, until_next_tick()));
-  return static_cast<std::uint16_t>(ticks_since_start());
+  const auto until_next_tick = tick_clock_.until_next_tick(clock_now()).count();
+  wait_for_input(std::min(kTickSliceMs, static_cast<DWORD>(until_next_tick)));
+  return static_cast<std::uint16_t>(tick_clock_.ticks(clock_now()));
 }
 
 // ---- speaker and bell ----

@@ -16,14 +16,13 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/key_wait.h"
+#include "platform/quit_keys.h"
+#include "platform/run.h"
+#include "platform/tick_clock.h"
 #include "platform/windows/windows_keys.h"
 
 namespace platform {
-
-// Thrown out of a wait when the quit keys were typed, or Ctrl-Break, closing the window or the
-// end of the session asked the program to end; run_on_terminal catches it. Not a
-// std::exception, so that no handler for those catches it by accident.
-struct ConsoleLeft {};
 
 // Sounds tones and bells with Beep on a thread of its own, so that a Beep's length never
 // stretches the ticks the kit counts for a tone: a tone goes on in slices of one tick at its
@@ -62,37 +61,33 @@ class WindowsConsole : public Console {
   std::uint16_t tick_count() override;
   void speaker(std::uint32_t hz) override;
   void bell() override;
-  void write_error(std::string_view text) override { error_text_ += text; }
-
-  const std::string& error_text() const { return error_text_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
   using Millis = std::chrono::milliseconds;
+
+  static std::chrono::nanoseconds clock_now();  // the steady clock
 
   void flush();
   void draw_row(int row, int first, int last);
   void wait_for_input(DWORD timeout_ms);
   void read_events();
-  void take_new_size();
-  void take_key(const KEY_EVENT_RECORD& event);
+  void fit_buffer_to_window();
+  void read_key_event(const KEY_EVENT_RECORD& event);
   Millis since_start() const;
-  std::uint64_t ticks_since_start() const;
-  DWORD until_next_tick() const;
 
   HANDLE input_;
   HANDLE output_;
   HANDLE stop_;
-  Clock::time_point start_ = Clock::now();
-  Millis key_slice_;  // how long the next wait in key_waiting may take
+  std::chrono::nanoseconds start_ = clock_now();
+  TickClock tick_clock_;
+  KeyWait key_wait_;
   std::deque<Keystroke> keys_;
-  windows_keys::QuitKeys quit_keys_;
+  QuitKeys quit_keys_;
   Cell drawn_[Screen::kRows][Screen::kCols];
   bool drawn_all_ = false;
   int drawn_cursor_row_ = -1;
   int drawn_cursor_col_ = -1;
   std::uint64_t drawn_version_ = 0;
-  std::string error_text_;
   BeepPlayer beeps_;
 };
 

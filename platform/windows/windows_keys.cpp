@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/terminal/key_table.h"
+#include "platform/pc_key_table.h"
 
 namespace platform::windows_keys {
 namespace {
@@ -110,19 +110,6 @@ KeyMeaning meaning(const KeyEvent& event) {
     return table_meaning(*key, mods, event.control_state);
   if (event.character != 0) return character_meaning(event.character, mods);
   return unprinted_meaning(event.virtual_key, mods);
-}
-
-bool QuitKeys::quits(Keystroke key, Millis now) {
-  constexpr Keystroke kCtrlBackslash{43, 0x1C};
-  constexpr Keystroke kCtrlC{46, 3};
-  if (key == kCtrlBackslash) return true;
-  if (key != kCtrlC) {
-    first_ctrl_c_.reset();
-    return false;
-  }
-  if (first_ctrl_c_ && now - *first_ctrl_c_ <= kSecondCtrlC) return true;
-  first_ctrl_c_ = now;
-  return false;
 }
 
 }  // namespace platform::windows_keys

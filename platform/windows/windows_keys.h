@@ -1,12 +1,11 @@
 // What a Windows console key event is as a PC keystroke. The console reports the key's virtual
-// key code, the modifiers held and the character it typed; the PC pair comes from the same key
-// table as the terminal's keys, so both backends give the same keystrokes. Pure: no console is
+// key code, the modifiers held and the character it typed; the PC pair comes from the PC key
+// table (platform/pc_key_table.h), as the terminal's keys do, so both backends give the same
+// keystrokes. Pure: no console is
 // needed, and the values are Windows' own, so it builds and is tested on any system.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "platform/keystroke.h"
 
@@ -40,19 +39,5 @@ struct KeyMeaning {
 };
 
 KeyMeaning meaning(const KeyEvent& event);
-
-// The keys that leave the program from any screen: Ctrl-\ (43/28), or a second Ctrl-C (46/3)
-// within a second of the first. Any other key between the two makes the second a first.
-class QuitKeys {
- public:
-  using Millis = std::chrono::milliseconds;
-  static constexpr Millis kSecondCtrlC{1000};
-
-  // Whether the keystroke, typed at now (any steady clock), leaves the program.
-  bool quits(Keystroke key, Millis now);
-
- private:
-  std::optional<Millis> first_ctrl_c_;
-};
 
 }  // namespace platform::windows_keys

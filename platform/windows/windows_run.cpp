@@ -1,32 +1,21 @@
-// run_on_terminal for a Windows console: the same contract as on a terminal, so that the form
-// and any program built on the kit run unchanged.
+// The Windows console window as the console of a run (platform/run.h): opened and given back
+// here, run as on a terminal, so that the form and any program built on the kit run unchanged.
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/file_text.h"
-#include "platform/terminal/terminal.h"
-#include "platform/windows/compat/program_name.h"
+#include "platform/run.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
 namespace {
-
-constexpr int kUnusableConsole = 2;
-constexpr int kLeft = 130;
-
-void say(const std::string& text) {
-  std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 std::string size_text(int cols, int rows) {
   return std::to_string(cols) + "x" + std::to_string(rows);
@@ -74,10 +63,10 @@ BOOL WINAPI on_control(DWORD event) {
 // The program's own screen buffer, active while it runs, and the input modes it needs;
 // destroying it gives back the screen buffer it found, which the program never wrote to, so
 // its size, contents and cursor are as they were, and the input modes found.
-class ConsoleSession {
+class ConsoleScreen {
  public:
-  // Nothing when the console cannot be set up; why is said on standard error.
-  static std::unique_ptr<ConsoleSession> open() {
+  // Nothing when the console cannot be set up, and why in problem.
+  static std::unique_ptr<ConsoleScreen> open(std::string& problem) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE found = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD input_modes = 0;
@@ -85,38 +74,38 @@ class ConsoleSession {
     const std::string needed =
         "a console window of at least " + size_text(Screen::kCols, Screen::kRows);
     if (!GetConsoleMode(input, &input_modes)) {
-      say("standard input is not a console; start it in " + needed);
+      problem = "standard input is not a console; start it in " + needed;
       return nullptr;
     }
     CONSOLE_SCREEN_BUFFER_INFO shown{};
     if (!GetConsoleMode(found, &output_modes) || !GetConsoleScreenBufferInfo(found, &shown)) {
-      say("standard output is not a console; start it in " + needed);
+      problem = "standard output is not a console; start it in " + needed;
       return nullptr;
     }
     HANDLE own =
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (own == INVALID_HANDLE_VALUE) {
-      say("cannot set up the console");
+      problem = "cannot set up the console";
       return nullptr;
     }
-    return std::unique_ptr<ConsoleSession>(
-        new ConsoleSession(input, input_modes, found, own, window_size(shown)));
+    return std::unique_ptr<ConsoleScreen>(
+        new ConsoleScreen(input, input_modes, found, own, window_size(shown)));
   }
 
-  ~ConsoleSession() {
+  ~ConsoleScreen() {
     SetConsoleActiveScreenBuffer(found_);
     SetConsoleMode(input_, input_modes_);
     CloseHandle(own_);
   }
-  ConsoleSession(const ConsoleSession&) = delete;
-  ConsoleSession& operator=(const ConsoleSession&) = delete;
+  ConsoleScreen(const ConsoleScreen&) = delete;
+  ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
   HANDLE input() const { return input_; }
   HANDLE output() const { return own_; }
 
  private:
-  ConsoleSession(HANDLE input, DWORD input_modes, HANDLE found, HANDLE own, COORD window)
+  ConsoleScreen(HANDLE input, DWORD input_modes, HANDLE found, HANDLE own, COORD window)
       : input_(input), input_modes_(input_modes), found_(found), own_(own) {
     // The buffer fills the window, and holds the whole 80x25 screen when the window is smaller.
     COORD size{std::max<SHORT>(window.X, Screen::kCols), std::max<SHORT>(window.Y, Screen::kRows)};
@@ -141,55 +130,52 @@ class ConsoleSession {
   HANDLE own_;
 };
 
-struct Outcome {
-  int status = 0;
-  bool left = false;
-  std::exception_ptr failure;
-};
-
-Outcome run_body(const std::function<int()>& body, WindowsConsole& console) {
-  Outcome outcome;
-  install(&console);
-  try {
-    outcome.status = body();
-  } catch (const ConsoleLeft&) {
-    outcome.left = true;
-  } catch (...) {
-    outcome.failure = std::current_exception();
+// The console window taken for one run: the screen buffer, the control handler and the console.
+class WindowsSession : public Session {
+ public:
+  explicit WindowsSession(std::unique_ptr<ConsoleScreen> screen) : screen_(std::move(screen)) {
+    ControlEvents& events = control_events();
+    ResetEvent(events.stop);
+    ResetEvent(events.restored);
+    control_input = screen_->input();
+    SetConsoleCtrlHandler(on_control, TRUE);
+    console_.emplace(screen_->input(), screen_->output(), events.stop);
   }
-  install(nullptr);
-  return outcome;
-}
+  ~WindowsSession() override { restore(); }
+  WindowsSession(const WindowsSession&) = delete;
+  WindowsSession& operator=(const WindowsSession&) = delete;
+
+  Console& console() override { return *console_; }
+
+  // Signals do not end a run on Windows: Ctrl-Break and closing the window leave it as the quit
+  // keys do.
+  int restore() override {
+    if (!screen_) return 0;
+    console_.reset();
+    screen_.reset();
+    SetEvent(control_events().restored);
+    SetConsoleCtrlHandler(on_control, FALSE);
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<ConsoleScreen> screen_;
+  std::optional<WindowsConsole> console_;
+};
 
 }  // namespace
 
-int run_on_terminal(const std::function<int()>& body) {
-  ControlEvents& events = control_events();
-  ResetEvent(events.stop);
-  ResetEvent(events.restored);
-  Outcome outcome;
-  std::string error_text;
-  {
-    auto session = ConsoleSession::open();
-    if (!session) return kUnusableConsole;
-    control_input = session->input();
-    SetConsoleCtrlHandler(on_control, TRUE);
-    WindowsConsole console(session->input(), session->output(), events.stop);
-    outcome = run_body(body, console);
-    error_text = console.error_text();
-  }
-  SetEvent(events.restored);
-  SetConsoleCtrlHandler(on_control, FALSE);
-  if (outcome.left && !file_kept()) {
-    say("the form was left; no application file was written");
-    return kLeft;
-  }
-  if (!error_text.empty()) {
-    if (error_text.back() != '\n') error_text += '\n';
-    std::fwrite(error_text.data(), 1, error_text.size(), stderr);
-  }
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
-  return outcome.status;
+Opened open_console() {
+  Opened opened;
+  if (auto screen = ConsoleScreen::open(opened.problem))
+    opened.session = std::make_unique<WindowsSession>(std::move(screen));
+  return opened;
+}
+
+// No signal ends a run here; a program that asks is ended as the C runtime's raise does.
+void end_by_signal(int number) {
+  std::signal(number, SIG_DFL);
+  std::raise(number);
 }
 
 namespace {

@@ -12,29 +12,25 @@ namespace {
 
 using platform::Tone;
 
-// What the ports tell their listener, for the length of one test.
+// What the ports tell the console's tone listener, for the length of one test.
 class PortsToneRecord {
  public:
-  PortsToneRecord() {
-    heard().clear();
-    platform::bios::listen_to_tones(hear);
+  explicit PortsToneRecord(platform::Console& console) : console_(console) {
+    console_.listen_to_tones([this](const Tone& tone) { tones_.push_back(tone); });
   }
-  ~PortsToneRecord() { platform::bios::listen_to_tones(nullptr); }
+  ~PortsToneRecord() { console_.listen_to_tones(nullptr); }
   PortsToneRecord(const PortsToneRecord&) = delete;
   PortsToneRecord& operator=(const PortsToneRecord&) = delete;
-  const std::vector<Tone>& tones() const { return heard(); }
+  const std::vector<Tone>& tones() const { return tones_; }
 
  private:
-  static std::vector<Tone>& heard() {
-    static std::vector<Tone> tones;
-    return tones;
-  }
-  static void hear(const Tone& tone) { heard().push_back(tone); }
+  platform::Console& console_;
+  std::vector<Tone> tones_;
 };
 
 class TonesTest : public ConsoleTest {
  protected:
-  PortsToneRecord ports_record;
+  PortsToneRecord ports_record{vc};
   std::uint16_t ticks() { return platform::bios::peek_word(0x40, 0x6C); }
   bool speaker_gate_open() {
     return (platform::bios::port_in(0x61) & 0x03) != 0 || vc.speaker_on();

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/terminal/terminal.h"
+#include "platform/run.h"
 #include "tests/kitdrive/routines.h"
 
 namespace {
@@ -32,6 +32,8 @@ constexpr Routine kRoutines[] = {
 };
 
 constexpr int kBadUsage = 2;
+constexpr int kCannotRunHere = 2;
+constexpr int kLeftByQuitKeys = 130;
 
 struct Invocation {
   int row = 0;
@@ -75,10 +77,29 @@ Invocation parse(const Args& words) {
 }
 
 int drive(const Invocation& how, Lines& lines) {
+  kitdrive::listen_to_tones();
   platform::console().screen().set_cursor(how.row, how.col);
   lines = how.routine->run(how.args);
   if (how.hold) platform::console().read_key();
   return 0;
+}
+
+int ending_of(const platform::RunOutcome& outcome) {
+  using Ending = platform::RunOutcome::Ending;
+  switch (outcome.ending) {
+    case Ending::not_started:
+      std::fprintf(stderr, "kitdrive: %s\n", outcome.problem.c_str());
+      return kCannotRunHere;
+    case Ending::signal:
+      platform::end_by_signal(outcome.signal);
+      return 128 + outcome.signal;
+    case Ending::quit_keys:
+      std::fputs("kitdrive: left by the quit keys\n", stderr);
+      return kLeftByQuitKeys;
+    case Ending::finished:
+      break;
+  }
+  return outcome.status;
 }
 
 void print_usage() {
@@ -94,8 +115,8 @@ int main(int argc, char** argv) {
   try {
     Invocation how = parse(Args(argv + 1, argv + argc));
     Lines lines;
-    kitdrive::listen_to_tones();
-    int status = platform::run_on_terminal([&] { return drive(how, lines); });
+    int status =
+        ending_of(platform::run(platform::open_console, [&] { return drive(how, lines); }));
     if (status != 0) return status;
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return 0;

@@ -27,7 +27,7 @@ int int_arg(const Args& args, std::size_t index, std::string_view name);
 std::string escape_text(std::string_view text);
 // " tones=FxT,..." for the tones the speaker ports sounded from index first on.
 std::string tones_since(std::size_t first);
-// Starts the record of tones that tones_since and tone_count read.
+// Starts the record of tones that tones_since and tone_count read, on the installed console.
 void listen_to_tones();
 std::size_t tone_count();
 

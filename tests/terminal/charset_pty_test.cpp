@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 extern char** environ;
 

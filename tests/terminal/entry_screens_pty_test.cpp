@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

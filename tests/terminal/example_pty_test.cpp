@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/console_fixture.h"
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

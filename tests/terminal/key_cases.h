@@ -30,11 +30,19 @@ struct LetterKey {
 };
 
 inline constexpr LetterKey kLetters[] = {
-    {'a', 30, 1},  {'b', 48, 2},  {'c', 46, 3},  {'d', 32, 4},  {'e', 18, 5},  {'f', 33, 6},
-    {'g', 34, 7},  {'h', 35, 8},  {'i', 23, 9},  {'j', 36, 10}, {'k', 37, 11}, {'l', 38, 12},
-    {'m', 50, 13}, {'n', 49, 14}, {'o', 24, 15}, {'p', 25, 16}, {'q', 16, 17}, {'r', 19, 18},
-    {'s', 31, 19}, {'t', 20, 20}, {'u', 22, 21}, {'v', 47, 22}, {'w', 17, 23}, {'x', 45, 24},
-    {'y', 21, 25}, {'z', 44, 26},
+    {.letter = 'a', .scan = 30, .control = 1},  {.letter = 'b', .scan = 48, .control = 2},
+    {.letter = 'c', .scan = 46, .control = 3},  {.letter = 'd', .scan = 32, .control = 4},
+    {.letter = 'e', .scan = 18, .control = 5},  {.letter = 'f', .scan = 33, .control = 6},
+    {.letter = 'g', .scan = 34, .control = 7},  {.letter = 'h', .scan = 35, .control = 8},
+    {.letter = 'i', .scan = 23, .control = 9},  {.letter = 'j', .scan = 36, .control = 10},
+    {.letter = 'k', .scan = 37, .control = 11}, {.letter = 'l', .scan = 38, .control = 12},
+    {.letter = 'm', .scan = 50, .control = 13}, {.letter = 'n', .scan = 49, .control = 14},
+    {.letter = 'o', .scan = 24, .control = 15}, {.letter = 'p', .scan = 25, .control = 16},
+    {.letter = 'q', .scan = 16, .control = 17}, {.letter = 'r', .scan = 19, .control = 18},
+    {.letter = 's', .scan = 31, .control = 19}, {.letter = 't', .scan = 20, .control = 20},
+    {.letter = 'u', .scan = 22, .control = 21}, {.letter = 'v', .scan = 47, .control = 22},
+    {.letter = 'w', .scan = 17, .control = 23}, {.letter = 'x', .scan = 45, .control = 24},
+    {.letter = 'y', .scan = 21, .control = 25}, {.letter = 'z', .scan = 44, .control = 26},
 };
 
 // A top-row digit key: its scan code and the scan code of Alt with it.
@@ -45,8 +53,11 @@ struct DigitKey {
 };
 
 inline constexpr DigitKey kDigits[] = {
-    {'1', 2, 120}, {'2', 3, 121}, {'3', 4, 122}, {'4', 5, 123},  {'5', 6, 124},
-    {'6', 7, 125}, {'7', 8, 126}, {'8', 9, 127}, {'9', 10, 128}, {'0', 11, 129},
+    {.digit = '1', .scan = 2, .alt_scan = 120},  {.digit = '2', .scan = 3, .alt_scan = 121},
+    {.digit = '3', .scan = 4, .alt_scan = 122},  {.digit = '4', .scan = 5, .alt_scan = 123},
+    {.digit = '5', .scan = 6, .alt_scan = 124},  {.digit = '6', .scan = 7, .alt_scan = 125},
+    {.digit = '7', .scan = 8, .alt_scan = 126},  {.digit = '8', .scan = 9, .alt_scan = 127},
+    {.digit = '9', .scan = 10, .alt_scan = 128}, {.digit = '0', .scan = 11, .alt_scan = 129},
 };
 
 // The other keys that type a character (US layout): scan code, the character alone and with
@@ -58,11 +69,17 @@ struct CharacterKey {
 };
 
 inline constexpr CharacterKey kPunctuationKeys[] = {
-    {2, '1', '!'},   {3, '2', '@'},  {4, '3', '#'},   {5, '4', '$'},  {6, '5', '%'},
-    {7, '6', '^'},   {8, '7', '&'},  {9, '8', '*'},   {10, '9', '('}, {11, '0', ')'},
-    {12, '-', '_'},  {13, '=', '+'}, {26, '[', '{'},  {27, ']', '}'}, {39, ';', ':'},
-    {40, '\'', '"'}, {41, '`', '~'}, {43, '\\', '|'}, {51, ',', '<'}, {52, '.', '>'},
-    {53, '/', '?'},  {57, ' ', ' '},
+    {.scan = 2, .plain = '1', .shifted = '!'},  {.scan = 3, .plain = '2', .shifted = '@'},
+    {.scan = 4, .plain = '3', .shifted = '#'},  {.scan = 5, .plain = '4', .shifted = '$'},
+    {.scan = 6, .plain = '5', .shifted = '%'},  {.scan = 7, .plain = '6', .shifted = '^'},
+    {.scan = 8, .plain = '7', .shifted = '&'},  {.scan = 9, .plain = '8', .shifted = '*'},
+    {.scan = 10, .plain = '9', .shifted = '('}, {.scan = 11, .plain = '0', .shifted = ')'},
+    {.scan = 12, .plain = '-', .shifted = '_'}, {.scan = 13, .plain = '=', .shifted = '+'},
+    {.scan = 26, .plain = '[', .shifted = '{'}, {.scan = 27, .plain = ']', .shifted = '}'},
+    {.scan = 39, .plain = ';', .shifted = ':'}, {.scan = 40, .plain = '\'', .shifted = '"'},
+    {.scan = 41, .plain = '`', .shifted = '~'}, {.scan = 43, .plain = '\\', .shifted = '|'},
+    {.scan = 51, .plain = ',', .shifted = '<'}, {.scan = 52, .plain = '.', .shifted = '>'},
+    {.scan = 53, .plain = '/', .shifted = '?'}, {.scan = 57, .plain = ' ', .shifted = ' '},
 };
 
 // A function key's scan code alone and with Shift, Ctrl and Alt.
@@ -75,10 +92,18 @@ struct FunctionKey {
 };
 
 inline constexpr FunctionKey kFunctionKeys[] = {
-    {1, 59, 84, 94, 104},   {2, 60, 85, 95, 105},     {3, 61, 86, 96, 106},
-    {4, 62, 87, 97, 107},   {5, 63, 88, 98, 108},     {6, 64, 89, 99, 109},
-    {7, 65, 90, 100, 110},  {8, 66, 91, 101, 111},    {9, 67, 92, 102, 112},
-    {10, 68, 93, 103, 113}, {11, 133, 135, 137, 139}, {12, 134, 136, 138, 140},
+    {.number = 1, .plain = 59, .shift = 84, .ctrl = 94, .alt = 104},
+    {.number = 2, .plain = 60, .shift = 85, .ctrl = 95, .alt = 105},
+    {.number = 3, .plain = 61, .shift = 86, .ctrl = 96, .alt = 106},
+    {.number = 4, .plain = 62, .shift = 87, .ctrl = 97, .alt = 107},
+    {.number = 5, .plain = 63, .shift = 88, .ctrl = 98, .alt = 108},
+    {.number = 6, .plain = 64, .shift = 89, .ctrl = 99, .alt = 109},
+    {.number = 7, .plain = 65, .shift = 90, .ctrl = 100, .alt = 110},
+    {.number = 8, .plain = 66, .shift = 91, .ctrl = 101, .alt = 111},
+    {.number = 9, .plain = 67, .shift = 92, .ctrl = 102, .alt = 112},
+    {.number = 10, .plain = 68, .shift = 93, .ctrl = 103, .alt = 113},
+    {.number = 11, .plain = 133, .shift = 135, .ctrl = 137, .alt = 139},
+    {.number = 12, .plain = 134, .shift = 136, .ctrl = 138, .alt = 140},
 };
 
 // A terminfo key capability and the PC keystroke of the key it names.
@@ -88,37 +113,81 @@ struct CapabilityKey {
 };
 
 inline constexpr CapabilityKey kCapabilitiesOfEveryEntry[] = {
-    {"kcuu1", extended(72)}, {"kcud1", extended(80)}, {"kcub1", extended(75)},
-    {"kcuf1", extended(77)}, {"khome", extended(71)}, {"kend", extended(79)},
-    {"kpp", extended(73)},   {"knp", extended(81)},   {"kich1", extended(82)},
-    {"kdch1", extended(83)}, {"kcbt", extended(15)},  {"kbs", {14, 8}},
-    {"kf1", extended(59)},   {"kf2", extended(60)},   {"kf3", extended(61)},
-    {"kf4", extended(62)},   {"kf5", extended(63)},   {"kf6", extended(64)},
-    {"kf7", extended(65)},   {"kf8", extended(66)},   {"kf9", extended(67)},
-    {"kf10", extended(68)},  {"kf11", extended(133)}, {"kf12", extended(134)},
+    {.capability = "kcuu1", .expected = extended(72)},
+    {.capability = "kcud1", .expected = extended(80)},
+    {.capability = "kcub1", .expected = extended(75)},
+    {.capability = "kcuf1", .expected = extended(77)},
+    {.capability = "khome", .expected = extended(71)},
+    {.capability = "kend", .expected = extended(79)},
+    {.capability = "kpp", .expected = extended(73)},
+    {.capability = "knp", .expected = extended(81)},
+    {.capability = "kich1", .expected = extended(82)},
+    {.capability = "kdch1", .expected = extended(83)},
+    {.capability = "kcbt", .expected = extended(15)},
+    {.capability = "kbs", .expected = {14, 8}},
+    {.capability = "kf1", .expected = extended(59)},
+    {.capability = "kf2", .expected = extended(60)},
+    {.capability = "kf3", .expected = extended(61)},
+    {.capability = "kf4", .expected = extended(62)},
+    {.capability = "kf5", .expected = extended(63)},
+    {.capability = "kf6", .expected = extended(64)},
+    {.capability = "kf7", .expected = extended(65)},
+    {.capability = "kf8", .expected = extended(66)},
+    {.capability = "kf9", .expected = extended(67)},
+    {.capability = "kf10", .expected = extended(68)},
+    {.capability = "kf11", .expected = extended(133)},
+    {.capability = "kf12", .expected = extended(134)},
 };
 
 // xterm's and tmux's entries: Ctrl with the cursor keys, and Shift-Fn as kf(12+n), Ctrl-Fn as
 // kf(24+n), Alt-Fn as kf(48+n).
 inline constexpr CapabilityKey kXtermModifiedCapabilities[] = {
-    {"kLFT5", extended(115)}, {"kRIT5", extended(116)}, {"kHOM5", extended(119)},
-    {"kEND5", extended(117)}, {"kf13", extended(84)},   {"kf14", extended(85)},
-    {"kf15", extended(86)},   {"kf16", extended(87)},   {"kf17", extended(88)},
-    {"kf18", extended(89)},   {"kf19", extended(90)},   {"kf20", extended(91)},
-    {"kf21", extended(92)},   {"kf22", extended(93)},   {"kf25", extended(94)},
-    {"kf26", extended(95)},   {"kf27", extended(96)},   {"kf28", extended(97)},
-    {"kf29", extended(98)},   {"kf30", extended(99)},   {"kf31", extended(100)},
-    {"kf32", extended(101)},  {"kf33", extended(102)},  {"kf34", extended(103)},
-    {"kf49", extended(104)},  {"kf50", extended(105)},  {"kf51", extended(106)},
-    {"kf52", extended(107)},  {"kf53", extended(108)},  {"kf54", extended(109)},
-    {"kf55", extended(110)},  {"kf56", extended(111)},  {"kf57", extended(112)},
-    {"kf58", extended(113)},
+    {.capability = "kLFT5", .expected = extended(115)},
+    {.capability = "kRIT5", .expected = extended(116)},
+    {.capability = "kHOM5", .expected = extended(119)},
+    {.capability = "kEND5", .expected = extended(117)},
+    {.capability = "kf13", .expected = extended(84)},
+    {.capability = "kf14", .expected = extended(85)},
+    {.capability = "kf15", .expected = extended(86)},
+    {.capability = "kf16", .expected = extended(87)},
+    {.capability = "kf17", .expected = extended(88)},
+    {.capability = "kf18", .expected = extended(89)},
+    {.capability = "kf19", .expected = extended(90)},
+    {.capability = "kf20", .expected = extended(91)},
+    {.capability = "kf21", .expected = extended(92)},
+    {.capability = "kf22", .expected = extended(93)},
+    {.capability = "kf25", .expected = extended(94)},
+    {.capability = "kf26", .expected = extended(95)},
+    {.capability = "kf27", .expected = extended(96)},
+    {.capability = "kf28", .expected = extended(97)},
+    {.capability = "kf29", .expected = extended(98)},
+    {.capability = "kf30", .expected = extended(99)},
+    {.capability = "kf31", .expected = extended(100)},
+    {.capability = "kf32", .expected = extended(101)},
+    {.capability = "kf33", .expected = extended(102)},
+    {.capability = "kf34", .expected = extended(103)},
+    {.capability = "kf49", .expected = extended(104)},
+    {.capability = "kf50", .expected = extended(105)},
+    {.capability = "kf51", .expected = extended(106)},
+    {.capability = "kf52", .expected = extended(107)},
+    {.capability = "kf53", .expected = extended(108)},
+    {.capability = "kf54", .expected = extended(109)},
+    {.capability = "kf55", .expected = extended(110)},
+    {.capability = "kf56", .expected = extended(111)},
+    {.capability = "kf57", .expected = extended(112)},
+    {.capability = "kf58", .expected = extended(113)},
 };
 
 // The Linux console's Shift-F3..Shift-F10 are its kf13..kf20.
 inline constexpr CapabilityKey kLinuxShiftedCapabilities[] = {
-    {"kf13", extended(86)}, {"kf14", extended(87)}, {"kf15", extended(88)}, {"kf16", extended(89)},
-    {"kf17", extended(90)}, {"kf18", extended(91)}, {"kf19", extended(92)}, {"kf20", extended(93)},
+    {.capability = "kf13", .expected = extended(86)},
+    {.capability = "kf14", .expected = extended(87)},
+    {.capability = "kf15", .expected = extended(88)},
+    {.capability = "kf16", .expected = extended(89)},
+    {.capability = "kf17", .expected = extended(90)},
+    {.capability = "kf18", .expected = extended(91)},
+    {.capability = "kf19", .expected = extended(92)},
+    {.capability = "kf20", .expected = extended(93)},
 };
 
 // Every capability of term's entry that has a PC key, with that key.

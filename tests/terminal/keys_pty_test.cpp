@@ -10,9 +10,9 @@
 
 #include "platform/keystroke.h"
 #include "platform/terminal/key_decoder.h"
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/key_cases.h"
 #include "tests/terminal/kitdrive_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/keystroke.h"
 #include "platform/screen.h"
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace terminaltest {
 

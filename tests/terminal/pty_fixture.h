@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace terminaltest {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/pty_fixture.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "platform/keystroke.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/virtual/virtual_console.h"
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/kitdrive_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

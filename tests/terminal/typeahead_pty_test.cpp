@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/pty/pty_session.h"
 #include "tests/terminal/kitdrive_session.h"
 #include "tests/terminal/pty_fixture.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace platform::windows_keys {
 
@@ -219,35 +218,6 @@ TEST(WindowsKeysTest, ReleasesGiveNothingButTheAltKeypadCharacter) {
   EXPECT_EQ(meaning({false, 0x12, 0, u'\u00E9'}), expected(p(0, 130)));
   EXPECT_EQ(meaning({false, 0x12, 0, 'A'}), expected(p(30, 'A')));
   EXPECT_EQ(meaning({false, 0x12, 0, 0}), expected(k0));
-}
-
-using std::chrono::milliseconds;
-
-struct QuitCase {
-  const char* name;
-  std::vector<std::pair<Keystroke, int>> keys;  // keystroke, time in ms
-  bool quits;                                   // after the last key
-};
-
-const QuitCase kQuitCases[] = {
-    {"Ctrl-\\", {{p(43, 0x1C), 0}}, true},
-    {"one Ctrl-C", {{p(46, 3), 0}}, false},
-    {"two within a second", {{p(46, 3), 0}, {p(46, 3), 1000}}, true},
-    {"two a second apart and more", {{p(46, 3), 0}, {p(46, 3), 1001}}, false},
-    {"the late one starts again", {{p(46, 3), 0}, {p(46, 3), 1500}, {p(46, 3), 2000}}, true},
-    {"a key between", {{p(46, 3), 0}, {p(30, 'a'), 100}, {p(46, 3), 200}}, false},
-    {"Ctrl-Z stays a key", {{p(44, 26), 0}}, false},
-    {"c is not Ctrl-C", {{p(46, 'c'), 0}, {p(46, 'c'), 10}}, false},
-};
-
-TEST(WindowsQuitKeysTest, CtrlBackslashOrASecondCtrlCWithinASecond) {
-  for (const auto& c : kQuitCases) {
-    SCOPED_TRACE(c.name);
-    QuitKeys watch;
-    bool quits = false;
-    for (const auto& [key, ms] : c.keys) quits = watch.quits(key, milliseconds{ms});
-    EXPECT_EQ(quits, c.quits);
-  }
 }
 
 }  // namespace

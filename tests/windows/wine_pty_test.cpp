@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The application file's name on Windows: besides '/', Windows takes '\' and ':' in a name as
 // a path, refuses '"', '<', '>' and '|' in any name and takes '?' and '*' as wildcards, and some
 // names are devices in every folder.
-#include "platform/file_name.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/file_name.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/file_name.h"
-
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/file_name.h"
 
 namespace platform {
 

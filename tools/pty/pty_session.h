@@ -1,5 +1,6 @@
 // A program run in a pseudo-terminal whose output goes into a terminal emulator (libvterm), for
-// tests of the real program: feed it the bytes a terminal sends, read its screen cell by cell.
+// the tests of the real programs and the benchmarks: feed it the bytes a terminal sends, read its
+// screen cell by cell.
 //
 //   ptytest::PtySession s({.argv = {KITDRIVE_EXECUTABLE, "keys", "1"}, .term = "linux"});
 //   ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 0; }));
@@ -8,8 +9,8 @@
 //
 // Every wait has a time limit and reports whether its condition came true, so a test never
 // hangs: assert on the result. The limits are generous (sanitizer builds on a busy machine).
-// The paths of the built programs come as the macros APPGEN_EXECUTABLE and KITDRIVE_EXECUTABLE
-// to every target that links pty_session.
+// The paths of the built programs come as macros from the targets that run them
+// (APPGEN_EXECUTABLE, KITDRIVE_EXECUTABLE, CONTACT_CARD_EXECUTABLE for the terminal tests).
 #pragma once
 
 #include <sys/types.h>

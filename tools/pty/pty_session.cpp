@@ -1,4 +1,4 @@
-#include "tests/pty/pty_session.h"
+#include "tools/pty/pty_session.h"
 
 #include <fcntl.h>
 #include <grp.h>
