@@ -15,8 +15,9 @@ run_packages=(g++ cmake make pkg-config libncurses-dev)
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # groff-base renders the manual page in the install test; dpkg-dev's dpkg-shlibdeps fills in the
-# Debian package's dependencies.
-test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev)
+# Debian package's dependencies; ncurses-term's terminfo entries are each drawn with by a test.
+test_packages=("${fuzz_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev
+  ncurses-term)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
 missing_packages() {
