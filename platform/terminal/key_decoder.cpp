@@ -140,7 +140,7 @@ KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc
   for (const auto& key : terminal_keys)
     if (key.capability == "kf13") layout = key_table::function_key_layout(key.sequence);
   for (const auto& key : terminal_keys) {
-    if (!is_one_sequence(key.sequence)) continue;
+    if (!is_one_sequence(key.sequence) || key_table::is_application_keypad(key.sequence)) continue;
     if (auto binding = key_table::capability_binding(key.capability, layout))
       terminal_keys_.emplace(key.sequence, *binding);
   }

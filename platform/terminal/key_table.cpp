@@ -66,6 +66,8 @@ constexpr KeyRow kKeys[] = {
     {Key::kPadMinus, pc(74, '-'), pc(74, '-'), kNone, kNone},
     {Key::kPadPlus, pc(78, '+'), pc(78, '+'), kNone, kNone},
     {Key::kPadSlash, pc(53, '/'), pc(53, '/'), kNone, kNone},
+    {Key::kPadComma, pc(51, ','), pc(51, ','), kNone, kNone},
+    {Key::kPadEqual, pc(13, '='), pc(13, '='), kNone, kNone},
 };
 
 struct SequenceRow {
@@ -143,23 +145,16 @@ constexpr SequenceRow kSequences[] = {
     {"\033Ob", {Key::kDown, kCtrl}},
     {"\033Oc", {Key::kRight, kCtrl}},
     {"\033Od", {Key::kLeft, kCtrl}},
-    // The keypad in application mode.
-    {"\033OM", {Key::kEnter}},
-    {"\033Oj", {Key::kPadStar}},
-    {"\033Ok", {Key::kPadPlus}},
-    {"\033Om", {Key::kPadMinus}},
-    {"\033On", {Key::kPadDot}},
-    {"\033Oo", {Key::kPadSlash}},
-    {"\033Op", {Key::kPad0}},
-    {"\033Oq", {Key::kPad1}},
-    {"\033Or", {Key::kPad2}},
-    {"\033Os", {Key::kPad3}},
-    {"\033Ot", {Key::kPad4}},
-    {"\033Ou", {Key::kPad5}},
-    {"\033Ov", {Key::kPad6}},
-    {"\033Ow", {Key::kPad7}},
-    {"\033Ox", {Key::kPad8}},
-    {"\033Oy", {Key::kPad9}},
+};
+
+// The keypad in application mode, as DEC's terminals and xterm send it.
+constexpr SequenceRow kApplicationKeypad[] = {
+    {"\033OM", {Key::kEnter}},    {"\033Oj", {Key::kPadStar}},  {"\033Ok", {Key::kPadPlus}},
+    {"\033Ol", {Key::kPadComma}}, {"\033Om", {Key::kPadMinus}}, {"\033On", {Key::kPadDot}},
+    {"\033Oo", {Key::kPadSlash}}, {"\033OX", {Key::kPadEqual}}, {"\033Op", {Key::kPad0}},
+    {"\033Oq", {Key::kPad1}},     {"\033Or", {Key::kPad2}},     {"\033Os", {Key::kPad3}},
+    {"\033Ot", {Key::kPad4}},     {"\033Ou", {Key::kPad5}},     {"\033Ov", {Key::kPad6}},
+    {"\033Ow", {Key::kPad7}},     {"\033Ox", {Key::kPad8}},     {"\033Oy", {Key::kPad9}},
 };
 
 struct ByteRow {
@@ -264,7 +259,7 @@ std::optional<Binding> function_capability_binding(int number, FunctionKeyLayout
 constexpr bool rows_in_key_order() {
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
     if (static_cast<std::size_t>(kKeys[i].key) != i) return false;
-  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadSlash) + 1;
+  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadEqual) + 1;
 }
 static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 
@@ -326,11 +321,18 @@ std::optional<Binding> sequence_binding(std::string_view sequence) {
   static const std::map<std::string_view, Binding> by_sequence = [] {
     std::map<std::string_view, Binding> map;
     for (const auto& row : kSequences) map.emplace(row.sequence, row.binding);
+    for (const auto& row : kApplicationKeypad) map.emplace(row.sequence, row.binding);
     return map;
   }();
   auto it = by_sequence.find(sequence);
   if (it == by_sequence.end()) return std::nullopt;
   return it->second;
+}
+
+bool is_application_keypad(std::string_view sequence) {
+  for (const auto& row : kApplicationKeypad)
+    if (row.sequence == sequence) return true;
+  return false;
 }
 
 std::optional<Keystroke> byte_keystroke(std::uint8_t byte, Modifiers mods) {

@@ -55,6 +55,8 @@ enum class Key : std::uint8_t {
   kPadMinus,
   kPadPlus,
   kPadSlash,
+  kPadComma,  // the DEC keypad's comma and xterm's keypad =, which a PC keypad does not have:
+  kPadEqual,  // they type their character
 };
 
 using Modifiers = std::uint8_t;
@@ -73,6 +75,10 @@ std::optional<Keystroke> keystroke(Binding binding);
 
 // A sequence that terminals send as it stands (no modifier parameter taken apart).
 std::optional<Binding> sequence_binding(std::string_view sequence);
+
+// Whether sequence is a key of the DEC keypad in application mode (ESC O p .. ESC O y, and its
+// other keys): that key whatever a terminfo entry calls it (the VT100's name its keys F0..F10).
+bool is_application_keypad(std::string_view sequence);
 
 // One byte that is a key by itself (mods 0), or that followed an ESC at once (mods kAlt).
 std::optional<Keystroke> byte_keystroke(std::uint8_t byte, Modifiers mods);

@@ -208,6 +208,33 @@ TEST(TerminalKeys, StringsThatAreNoSingleKeyAreIgnored) {
   EXPECT_EQ(keyboard.type("\033[B"), Keys{extended(80)});
 }
 
+// The DEC keypad in application mode types its characters, also where the entry names its keys
+// as function keys (the VT100's kf0..kf10 are keypad 0, 4..9, comma and the like).
+struct KeypadCase {
+  char final_byte;  // ESC O and this
+  Keystroke expected;
+};
+
+constexpr KeypadCase kKeypad[] = {
+    {'p', {82, '0'}}, {'q', {79, '1'}}, {'r', {80, '2'}}, {'s', {81, '3'}}, {'t', {75, '4'}},
+    {'u', {76, '5'}}, {'v', {77, '6'}}, {'w', {71, '7'}}, {'x', {72, '8'}}, {'y', {73, '9'}},
+    {'l', {51, ','}}, {'m', {74, '-'}}, {'n', {83, '.'}}, {'M', {28, 13}},  {'j', {55, '*'}},
+    {'k', {78, '+'}}, {'o', {53, '/'}}, {'X', {13, '='}},
+};
+
+class ApplicationKeypadTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ApplicationKeypadTest, TypesTheKeypadsCharactersWhateverTheEntryCallsThem) {
+  const std::string& term = GetParam();
+  if (!terminfo_entry_installed(term)) GTEST_SKIP() << "no terminfo entry " << term << " here";
+  const auto& keys = terminal_keys_of(term);
+  ASSERT_FALSE(keys.empty()) << term << " is installed but no key strings were read";
+  for (const KeypadCase& c : kKeypad)
+    expect_key(keys, std::string("\033O") + c.final_byte, c.expected, term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ApplicationKeypadTest, testing::Values("vt100", "vt102", "vt220"));
+
 // --- Sequences every decoder knows --------------------------------------------------------------
 
 struct SequenceCase {
