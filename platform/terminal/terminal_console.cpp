@@ -73,12 +73,15 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       signals_(signals),
       caps_(std::move(capabilities)),
       decoder_(std::move(decoder)),
+      key_log_(KeyLog::from_environment()),
       linux_console_(linux_console),
       start_(link_.clock()),
       size_(link_.measure()),
       key_slice_(kPollSlice) {
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
+  decoder_.keep_sequences(key_log_.active());
+  error_text_ += key_log_.problem();
   take_modes();
 }
 
@@ -354,6 +357,7 @@ void TerminalConsole::read_terminal() {
   key_slice_ = kPollSlice;
   std::vector<Keystroke> keys;
   decoder_.feed({bytes, static_cast<std::size_t>(n)}, at, keys);
+  key_log_.record_read(at, {bytes, static_cast<std::size_t>(n)}, keys, decoder_.notes());
   take_keys(keys, at);
 }
 
@@ -362,6 +366,7 @@ void TerminalConsole::release_stalled_input() {
   std::vector<Keystroke> keys;
   Millis at = now();
   decoder_.idle(at, keys);
+  key_log_.record_settled(at, keys, decoder_.notes());
   take_keys(keys, at);
 }
 

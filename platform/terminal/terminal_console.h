@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_log.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -143,6 +144,7 @@ class TerminalConsole : public Console {
   SignalSource& signals_;
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
+  KeyLog key_log_;  // APPGEN_KEYLOG's trace of each read
   bool linux_console_;
   std::chrono::nanoseconds start_;
 
