@@ -452,8 +452,9 @@ bool KeyDecoder::is_reply(std::string_view held) {
 // SGR (1006) and urxvt (1015) mouse reports: CSI < b;x;y M or m, and CSI b;x;y M. They are no
 // key either way; they are told apart only to be named as what they are.
 bool KeyDecoder::is_mouse_report(std::string_view held) {
+  if (held.size() < 4 || held[1] != '[') return false;
   const char final_byte = held.back();
-  if (held.size() > 3 && held[2] == '<') return final_byte == 'M' || final_byte == 'm';
+  if (held[2] == '<') return final_byte == 'M' || final_byte == 'm';
   return final_byte == 'M' && std::count(held.begin(), held.end(), ';') == 2;
 }
 

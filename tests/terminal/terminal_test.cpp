@@ -36,8 +36,9 @@ using terminaltest::printable;
 using terminaltest::ready;
 using terminaltest::test_name;
 
+// vt100: an entry whose strings carry delays ($<5>), which must not reach the screen.
 const std::vector<std::string> kTerms = {"xterm-256color", "screen-256color", "tmux-256color",
-                                         "linux"};
+                                         "linux", "vt100"};
 
 Program appgen(const std::string& term = "xterm-256color") {
   return {.argv = {APPGEN_EXECUTABLE}, .term = term};
