@@ -66,6 +66,8 @@ constexpr KeyRow kKeys[] = {
     {Key::kPadMinus, pc(74, '-'), pc(74, '-'), kNone, kNone},
     {Key::kPadPlus, pc(78, '+'), pc(78, '+'), kNone, kNone},
     {Key::kPadSlash, pc(53, '/'), pc(53, '/'), kNone, kNone},
+    {Key::kPadComma, pc(51, ','), pc(51, ','), kNone, kNone},
+    {Key::kPadEqual, pc(13, '='), pc(13, '='), kNone, kNone},
 };
 
 struct ByteRow {
@@ -103,7 +105,7 @@ constexpr ByteKeystroke kAltPunctuation[] = {
 constexpr bool rows_in_key_order() {
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
     if (static_cast<std::size_t>(kKeys[i].key) != i) return false;
-  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadSlash) + 1;
+  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadEqual) + 1;
 }
 static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 

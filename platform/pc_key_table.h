@@ -53,6 +53,8 @@ enum class Key : std::uint8_t {
   kPadMinus,
   kPadPlus,
   kPadSlash,
+  kPadComma,  // the DEC keypad's comma and xterm's keypad =, which a PC keypad does not have:
+  kPadEqual,  // they type their character
 };
 
 using Modifiers = std::uint8_t;

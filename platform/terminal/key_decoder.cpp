@@ -15,6 +15,11 @@ using key_table::kShift;
 using key_table::Modifiers;
 
 constexpr std::uint8_t kEscByte = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kC1StringTerminator = 0x9C;
+// X10 and UTF-8 (1005) mouse reports: CSI M, then the button, the column and the row.
+constexpr std::string_view kMouseReport = "\033[M";
+constexpr int kMouseReportUnits = 3;
 
 constexpr KeyDecoder::Millis kShortestEscTimeout{5};
 constexpr KeyDecoder::Millis kLongestEscTimeout{1000};
@@ -27,6 +32,16 @@ constexpr int kMaxParameter = 0x10FFFF;
 
 bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
   return byte >= low && byte <= high;
+}
+
+// The byte after ESC that begins a control string: DCS (P), SOS (X), OSC (]), PM (^) or APC
+// (_). Their 8-bit forms are the same bytes plus 0x40 (0x90, 0x98, 0x9D, 0x9E, 0x9F).
+bool is_string_introducer(std::uint8_t byte) {
+  return byte == 'P' || byte == 'X' || byte == ']' || byte == '^' || byte == '_';
+}
+
+bool is_c1_string_introducer(std::uint8_t byte) {
+  return byte >= 0x80 && is_string_introducer(static_cast<std::uint8_t>(byte - 0x40));
 }
 
 bool is_number(std::string_view text) {
@@ -140,7 +155,7 @@ KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc
   for (const auto& key : terminal_keys)
     if (key.capability == "kf13") layout = key_table::function_key_layout(key.sequence);
   for (const auto& key : terminal_keys) {
-    if (!is_one_sequence(key.sequence)) continue;
+    if (!is_one_sequence(key.sequence) || key_table::is_application_keypad(key.sequence)) continue;
     if (auto binding = key_table::capability_binding(key.capability, layout))
       terminal_keys_.emplace(key.sequence, *binding);
   }
@@ -170,11 +185,19 @@ void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
   if (!due || now < *due) return;
   if (phase_ == Phase::kEsc) {
     emit_esc(out);
-  } else if (held_.size() == 2 && (phase_ == Phase::kCsi || phase_ == Phase::kSs3)) {
-    // ESC [ or ESC O and nothing after it: Alt with that key after all.
+    clear();
+  } else if (phase_ == Phase::kControlStringEsc) {
+    // The string ended at an ESC that nothing followed: that ESC is the Esc key.
+    end_string_before_esc();
+    emit_esc(out);
+  } else if (held_.size() == 2 &&
+             (phase_ == Phase::kCsi || phase_ == Phase::kSs3 || phase_ == Phase::kControlString)) {
+    // ESC [, ESC O, ESC P and the like, and nothing after it: Alt with that key after all.
     emit(key_table::byte_keystroke(static_cast<std::uint8_t>(held_[1]), kAlt), out);
+    clear();
+  } else {
+    drop();
   }
-  clear();
 }
 
 bool KeyDecoder::pending() const {
@@ -188,8 +211,11 @@ std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
 
 // A lone ESC may be the Esc key, and waits only briefly; anything begun after it, or a UTF-8
 // character begun, is the start of one key whose rest a slow link may still deliver.
+// An answer of the terminal waits longest: it was asked for, and comes whatever the link's delay.
 KeyDecoder::Millis KeyDecoder::settle_time() const {
-  if (phase_ == Phase::kEsc) return esc_timeout_;
+  if (phase_ == Phase::kEsc || phase_ == Phase::kControlStringEsc) return esc_timeout_;
+  if ((phase_ == Phase::kCsi || phase_ == Phase::kCsiIntermediate) && is_reply(held_))
+    return std::max(kReplyTimeout, esc_timeout_);
   return std::max(kSequenceTimeout, esc_timeout_);
 }
 
@@ -205,6 +231,13 @@ void KeyDecoder::take(std::uint8_t byte, std::vector<Keystroke>& out) {
     case Phase::kUtf8:
       take_in_utf8(byte, out);
       break;
+    case Phase::kControlString:
+    case Phase::kControlStringEsc:
+      take_in_control_string(byte, out);
+      break;
+    case Phase::kMouseReport:
+      take_in_mouse_report(byte, out);
+      break;
     default:
       take_in_sequence(byte, out);
       break;
@@ -219,18 +252,27 @@ void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
     auto terminal_key = lookup(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     emit(terminal_key ? key_table::keystroke(*terminal_key) : key_table::byte_keystroke(byte, 0),
          out);
+  } else if (is_c1_string_introducer(byte)) {
+    begin_control_string(byte, true);
   } else if (int continuations = utf8_continuations(byte)) {
     phase_ = Phase::kUtf8;
     utf8_missing_ = continuations;
     hold(byte);
+  } else {
+    // It cannot begin a character.
+    hold(byte);
+    drop();
   }
-  // Any other byte cannot begin a character and is dropped.
 }
 
 void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (!continues_utf8(held_, byte)) {
-    clear();
-    start(byte, out);
+    // A byte that could only continue a character is part of the malformed one (0x90 there is
+    // no DCS).
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (continuation) hold(byte);
+    drop();
+    if (!continuation) start(byte, out);
     return;
   }
   hold(byte);
@@ -264,38 +306,156 @@ void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
   if (byte == kEscByte) {
     // No sequence holds an ESC: ESC ESC is Esc, and an ESC that cuts a sequence short begins
     // the next one.
-    if (phase_ == Phase::kEsc) emit_esc(out);
+    if (phase_ == Phase::kEsc)
+      emit_esc(out);
+    else
+      drop();
     clear();
     phase_ = Phase::kEsc;
     hold(byte);
     return;
   }
+  if (phase_ == Phase::kEsc && is_c1_string_introducer(byte)) {
+    emit_esc(out);
+    clear();
+    return begin_control_string(byte, true);
+  }
+  if (phase_ == Phase::kEsc && begins_control_string(byte))
+    return begin_control_string(byte, false);
   Step step = scan(phase_, held_, byte);
   if (step == Step::kMalformed) {
     // No key goes on with this byte, so the key begun was cut short: what was held is dropped
     // and the byte is a key of its own (Alt-O and then Enter at once must still give Enter).
-    clear();
+    drop();
     start(byte, out);
     return;
   }
   hold(byte);
-  if (step == Step::kComplete) finish_sequence(byte, out);
+  if (step != Step::kComplete) return;
+  if (held_ == kMouseReport && !lookup(held_)) {
+    phase_ = Phase::kMouseReport;
+    mouse_units_left_ = kMouseReportUnits;
+    return;
+  }
+  finish_sequence(byte, out);
+}
+
+// ESC and an introducer begin a control string, unless the terminal sends them for a key (the
+// VT52's F1 is ESC P).
+bool KeyDecoder::begins_control_string(std::uint8_t byte) const {
+  return is_string_introducer(byte) &&
+         !lookup(std::string{static_cast<char>(kEscByte), static_cast<char>(byte)});
+}
+
+void KeyDecoder::begin_control_string(std::uint8_t byte, bool eight_bit) {
+  phase_ = Phase::kControlString;
+  eight_bit_string_ = eight_bit;
+  hold(byte);
+  string_length_ = held_.size();
+}
+
+// A string ends at BEL or ST: ESC and a backslash, or 0x9C after an 8-bit introducer (in a string
+// begun with ESC, 0x9C may be part of a UTF-8 character). Any other ESC ends it too, as no string
+// holds one, and begins what follows. Its payload is swallowed whatever it holds.
+void KeyDecoder::take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (phase_ == Phase::kControlStringEsc) {
+    if (byte == '\\') {
+      hold(byte);
+      return swallow();
+    }
+    end_string_before_esc();
+    phase_ = Phase::kEsc;
+    hold(kEscByte);
+    return take_in_sequence(byte, out);
+  }
+  hold(byte);
+  if (byte == kEscByte) {
+    phase_ = Phase::kControlStringEsc;
+  } else if (byte == kBel || (eight_bit_string_ && byte == kC1StringTerminator)) {
+    swallow();
+  } else if (++string_length_ >= kLongestControlString) {
+    drop();
+  }
+}
+
+// The string held, without the ESC that ended it, is swallowed.
+void KeyDecoder::end_string_before_esc() {
+  if (!held_overflow_) held_.pop_back();
+  swallow();
+}
+
+// The three coordinates of a mouse report are a byte each (X10), or a UTF-8 character each where
+// the terminal reports in UTF-8 (1005): a byte that may begin a two-byte character is taken with
+// the byte after it when that one continues it.
+void KeyDecoder::take_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (byte == kEscByte) {
+    drop();
+    phase_ = Phase::kEsc;
+    hold(byte);
+    return;
+  }
+  if (std::exchange(mouse_lead_pending_, false)) {
+    if ((byte & 0xC0) == 0x80) {
+      hold(byte);
+      if (count_mouse_unit()) swallow();
+      return;
+    }
+    if (count_mouse_unit()) {
+      swallow();
+      return start(byte, out);
+    }
+  }
+  hold(byte);
+  if (in_range(byte, 0xC2, 0xDF))
+    mouse_lead_pending_ = true;
+  else if (count_mouse_unit())
+    swallow();
+}
+
+bool KeyDecoder::count_mouse_unit() {
+  return --mouse_units_left_ == 0;
+}
+
+void KeyDecoder::swallow() {
+  keep(notes_.swallowed);
+  clear();
+}
+
+void KeyDecoder::drop() {
+  if (!held_.empty()) keep(notes_.dropped);
+  clear();
+}
+
+void KeyDecoder::keep(std::vector<std::string>& kept) {
+  if (keep_sequences_ && kept.size() < DecoderNotes::kMostKept) kept.push_back(held_);
 }
 
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out) {
-  std::string sequence = std::move(held_);
-  bool whole = !held_overflow_;
-  clear();
-  if (is_reply(sequence))
-    note_reply(final_byte);
-  else if (whole)
-    resolve(sequence, out);
+  const std::size_t keys_before = out.size();
+  if (is_reply(held_) || is_mouse_report(held_)) {
+    if (is_reply(held_)) note_reply(final_byte);
+    return swallow();
+  }
+  if (!held_overflow_) resolve(held_, out);
+  if (out.size() == keys_before)
+    drop();
+  else
+    clear();
 }
 
 // The terminal's answers to queries begin CSI ?, which no key report does. They are recognised
 // even when too long to hold (a device attributes answer lists many features).
 bool KeyDecoder::is_reply(std::string_view held) {
   return held.size() >= 3 && held[1] == '[' && held[2] == '?';
+}
+
+// SGR (1006) and urxvt (1015) mouse reports: CSI < b;x;y M or m, and CSI b;x;y M. They are no
+// key either way; they are told apart only to be named as what they are.
+bool KeyDecoder::is_mouse_report(std::string_view held) {
+  if (held.size() < 4 || held[1] != '[') return false;
+  const char final_byte = held.back();
+  if (held[2] == '<') return final_byte == 'M' || final_byte == 'm';
+  return final_byte == 'M' && std::count(held.begin(), held.end(), ';') == 2;
 }
 
 void KeyDecoder::note_reply(std::uint8_t final_byte) {
@@ -315,6 +475,10 @@ void KeyDecoder::clear() {
   held_.clear();
   held_overflow_ = false;
   utf8_missing_ = 0;
+  eight_bit_string_ = false;
+  string_length_ = 0;
+  mouse_units_left_ = 0;
+  mouse_lead_pending_ = false;
 }
 
 // ECMA-48: CSI, parameter bytes 0x30..0x3F, intermediate bytes 0x20..0x2F, one final byte

@@ -30,6 +30,13 @@ struct DecoderNotes {
   int device_attributes_replies = 0;
   // Characters typed that code page 437 has no code for, and so no keystroke.
   int refused_characters = 0;
+  // Only when the decoder keeps them (keep_sequences): what came that was no key, each as it
+  // came (its first bytes, for a long one), at most kMostKept of each since the last call.
+  // Swallowed: a control string, a mouse report, an answer. Dropped: a sequence of no key, cut
+  // short or stalled, a byte that begins nothing.
+  static constexpr std::size_t kMostKept = 64;
+  std::vector<std::string> swallowed;
+  std::vector<std::string> dropped;
 };
 
 class KeyDecoder {
@@ -40,6 +47,11 @@ class KeyDecoder {
   // How long a sequence that has begun (ESC [ or ESC O) waits for its last byte: a slow link
   // may split a sequence, whose rest must not turn into text.
   static constexpr Millis kSequenceTimeout{500};
+  // How long an answer of the terminal (CSI ?, which no key sends) waits for its last byte.
+  static constexpr Millis kReplyTimeout{2000};
+  // The longest control string (OSC, DCS, APC, PM, SOS) swallowed; one longer is dropped where
+  // it reaches this, and what follows is read as keys again.
+  static constexpr std::size_t kLongestControlString = 4096;
 
   // The terminal's own key strings, in addition to the common sequences every decoder knows.
   explicit KeyDecoder(const std::vector<TerminfoKey>& terminal_keys = {},
@@ -61,6 +73,10 @@ class KeyDecoder {
   std::optional<Millis> deadline() const;
   // What was seen besides keys since the last call.
   DecoderNotes take_notes();
+  // The same, left in place.
+  const DecoderNotes& notes() const { return notes_; }
+  // Whether the notes keep the sequences swallowed and dropped (for a trace of the keys).
+  void keep_sequences(bool keep) { keep_sequences_ = keep; }
 
  private:
   // Where in a key the bytes held back so far have got to.
@@ -72,17 +88,30 @@ class KeyDecoder {
     kLinuxFunctionKey,  // ESC [ [, which takes one letter more
     kSs3,               // ESC O and parameter bytes
     kUtf8,              // the first bytes of a UTF-8 character
+    kControlString,     // OSC, DCS, APC, PM or SOS, up to its end
+    kControlStringEsc,  // ... and an ESC in it, the start of ST or of what follows the string
+    kMouseReport,       // CSI M and its three coordinates, a byte or a UTF-8 character each
   };
   enum class Step : std::uint8_t { kMore, kComplete, kMalformed };
 
   static Step scan(Phase& phase, std::string_view held, std::uint8_t byte);
   static bool is_reply(std::string_view held);
+  static bool is_mouse_report(std::string_view held);
   static bool is_one_sequence(std::string_view bytes);
 
   void take(std::uint8_t byte, std::vector<Keystroke>& out);
   void start(std::uint8_t byte, std::vector<Keystroke>& out);
   void take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
   void take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
+  bool begins_control_string(std::uint8_t byte) const;
+  void begin_control_string(std::uint8_t byte, bool eight_bit);
+  void take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out);
+  void end_string_before_esc();
+  void take_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out);
+  bool count_mouse_unit();
+  void swallow();
+  void drop();
+  void keep(std::vector<std::string>& kept);
   void finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out);
   void note_reply(std::uint8_t final_byte);
   void emit_reported_code(char32_t code, key_table::Modifiers mods, std::vector<Keystroke>& out);
@@ -102,6 +131,11 @@ class KeyDecoder {
   std::string held_;
   bool held_overflow_ = false;
   int utf8_missing_ = 0;
+  bool eight_bit_string_ = false;  // begun by a C1 byte, so ended by the C1 ST too
+  std::size_t string_length_ = 0;
+  int mouse_units_left_ = 0;
+  bool mouse_lead_pending_ = false;  // a coordinate's byte that may begin a UTF-8 character
+  bool keep_sequences_ = false;
   Millis last_byte_{0};
   Millis esc_timeout_;
   DecoderNotes notes_;

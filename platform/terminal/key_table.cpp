@@ -81,23 +81,16 @@ constexpr SequenceRow kSequences[] = {
     {"\033Ob", {Key::kDown, kCtrl}},
     {"\033Oc", {Key::kRight, kCtrl}},
     {"\033Od", {Key::kLeft, kCtrl}},
-    // The keypad in application mode.
-    {"\033OM", {Key::kEnter}},
-    {"\033Oj", {Key::kPadStar}},
-    {"\033Ok", {Key::kPadPlus}},
-    {"\033Om", {Key::kPadMinus}},
-    {"\033On", {Key::kPadDot}},
-    {"\033Oo", {Key::kPadSlash}},
-    {"\033Op", {Key::kPad0}},
-    {"\033Oq", {Key::kPad1}},
-    {"\033Or", {Key::kPad2}},
-    {"\033Os", {Key::kPad3}},
-    {"\033Ot", {Key::kPad4}},
-    {"\033Ou", {Key::kPad5}},
-    {"\033Ov", {Key::kPad6}},
-    {"\033Ow", {Key::kPad7}},
-    {"\033Ox", {Key::kPad8}},
-    {"\033Oy", {Key::kPad9}},
+};
+
+// The keypad in application mode, as DEC's terminals and xterm send it.
+constexpr SequenceRow kApplicationKeypad[] = {
+    {"\033OM", {Key::kEnter}},    {"\033Oj", {Key::kPadStar}},  {"\033Ok", {Key::kPadPlus}},
+    {"\033Ol", {Key::kPadComma}}, {"\033Om", {Key::kPadMinus}}, {"\033On", {Key::kPadDot}},
+    {"\033Oo", {Key::kPadSlash}}, {"\033OX", {Key::kPadEqual}}, {"\033Op", {Key::kPad0}},
+    {"\033Oq", {Key::kPad1}},     {"\033Or", {Key::kPad2}},     {"\033Os", {Key::kPad3}},
+    {"\033Ot", {Key::kPad4}},     {"\033Ou", {Key::kPad5}},     {"\033Ov", {Key::kPad6}},
+    {"\033Ow", {Key::kPad7}},     {"\033Ox", {Key::kPad8}},     {"\033Oy", {Key::kPad9}},
 };
 
 // The kitty protocol's codes for the keypad's keys, from U+E037 (57399, KP_0) to U+E052
@@ -173,11 +166,18 @@ std::optional<Binding> sequence_binding(std::string_view sequence) {
   static const std::map<std::string_view, Binding> by_sequence = [] {
     std::map<std::string_view, Binding> map;
     for (const auto& row : kSequences) map.emplace(row.sequence, row.binding);
+    for (const auto& row : kApplicationKeypad) map.emplace(row.sequence, row.binding);
     return map;
   }();
   auto it = by_sequence.find(sequence);
   if (it == by_sequence.end()) return std::nullopt;
   return it->second;
+}
+
+bool is_application_keypad(std::string_view sequence) {
+  for (const auto& row : kApplicationKeypad)
+    if (row.sequence == sequence) return true;
+  return false;
 }
 
 bool is_functional_code(char32_t code) {

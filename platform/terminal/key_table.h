@@ -15,6 +15,10 @@ namespace platform::key_table {
 // A sequence that terminals send as it stands (no modifier parameter taken apart).
 std::optional<Binding> sequence_binding(std::string_view sequence);
 
+// Whether sequence is a key of the DEC keypad in application mode (ESC O p .. ESC O y, and its
+// other keys): that key whatever a terminfo entry calls it (the VT100's name its keys F0..F10).
+bool is_application_keypad(std::string_view sequence);
+
 // The kitty keyboard protocol reports keys that are no character (the keypad, lock and
 // modifier keys, media keys) by codes in the private use area, U+E000 onwards.
 bool is_functional_code(char32_t code);

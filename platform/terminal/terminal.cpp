@@ -119,8 +119,8 @@ std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>&
   if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
   const std::string named = "the terminal type \"" + shown_as_ascii(term) + "\" (TERM)";
   if (!info) return named + " is not known to terminfo";
-  if (info->capabilities.cursor_move.empty())
-    return named + " cannot place the cursor; set TERM to the terminal's real type";
+  if (auto problem = unusable_capabilities(info->capabilities))
+    return named + " " + *problem + "; set TERM to the terminal's real type";
   return std::nullopt;
 }
 

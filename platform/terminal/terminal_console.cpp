@@ -72,6 +72,7 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       signals_(signals),
       caps_(std::move(capabilities)),
       decoder_(std::move(decoder)),
+      key_log_(KeyLog::from_environment()),
       linux_console_(linux_console),
       start_(link_.clock()),
       tick_clock_(start_),
@@ -79,6 +80,8 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
+  decoder_.keep_sequences(key_log_.active());
+  write_error(key_log_.problem());
   answer(SessionEvent::kStart);
 }
 
@@ -382,13 +385,15 @@ void TerminalConsole::read_terminal() {
   last_read_ = at;
   key_wait_.key_came();
   std::vector<Keystroke> keys;
-  std::string_view typed(bytes, static_cast<std::size_t>(n));
+  const std::string_view read(bytes, static_cast<std::size_t>(n));
+  std::string_view typed = read;
   std::string decoded;
   if (link_.charset) {
     decoded = link_.charset->decode(typed);
     typed = decoded;
   }
   decoder_.feed(typed, at, keys);
+  key_log_.record_read(at, read, keys, decoder_.notes());
   take_keys(keys, at);
 }
 
@@ -397,6 +402,7 @@ void TerminalConsole::release_stalled_input() {
   std::vector<Keystroke> keys;
   Millis at = now();
   decoder_.idle(at, keys);
+  key_log_.record_settled(at, keys, decoder_.notes());
   take_keys(keys, at);
 }
 

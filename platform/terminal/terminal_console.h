@@ -22,6 +22,7 @@
 #include "platform/quit_keys.h"
 #include "platform/run.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_log.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -150,6 +151,7 @@ class TerminalConsole : public Console {
   SignalSource& signals_;
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
+  KeyLog key_log_;  // APPGEN_KEYLOG's trace of each read
   bool linux_console_;
   std::chrono::nanoseconds start_;
   TickClock tick_clock_;

@@ -50,8 +50,8 @@ Handled handled[kHandledCount];
 volatile std::sig_atomic_t crash_fd = -1;
 termios crash_modes{};
 int crash_flags = -1;
-char crash_reset[256];
-std::size_t crash_reset_size = 0;
+// Sized to fit whatever the entry's strings make of the reset; only changed while crash_fd is -1.
+std::string crash_reset;
 
 void wake() {
   char byte = 0;
@@ -82,7 +82,7 @@ void on_signal(int number) {
 void on_crash(int number) {
   int fd = crash_fd;
   if (fd >= 0) {
-    std::string_view reset(crash_reset, crash_reset_size);
+    std::string_view reset(crash_reset);
     write_all(fd, reset, -1, kCrashWriteMs);
     ::tcsetattr(fd, TCSANOW, &crash_modes);
     ::tcflush(fd, TCIFLUSH);
@@ -214,8 +214,7 @@ void prepare_crash_restore(int fd, const termios& modes, std::string_view reset,
   std::atomic_signal_fence(std::memory_order_seq_cst);
   crash_modes = modes;
   crash_flags = fd_flags;
-  crash_reset_size = std::min(reset.size(), sizeof crash_reset);
-  if (crash_reset_size > 0) std::memcpy(crash_reset, reset.data(), crash_reset_size);
+  crash_reset.assign(reset);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   crash_fd = fd;
 }

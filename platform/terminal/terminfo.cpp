@@ -1,7 +1,14 @@
 #include "platform/terminal/terminfo.h"
 
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/screen.h"
 #include "platform/terminal/key_table.h"
 
 // After the other headers: term.h defines a macro for every capability name.
@@ -9,6 +16,68 @@
 
 namespace platform {
 namespace {
+
+// tputs counts a character as nine bits on the line (seven, parity, stop).
+constexpr long kBitsPerPadCharacter = 9;
+// A delay longer than this is taken as this long, so that a crafted entry cannot make one string
+// megabytes of pad characters.
+constexpr long kLongestDelayMs = 1000;
+constexpr long kMostPadCharacters = 4096;
+
+struct Delay {
+  long tenths_ms = 0;      // $<5.5> is 55
+  bool mandatory = false;  // a / after the number
+  std::size_t length = 0;  // what it takes of the string after "$<", its ">" included
+};
+
+// The delay that follows "$<" in text, read as tputs reads it: digits, one decimal, then * and
+// / in any order, and the character that ends it (meant to be ">"). Nothing when text does not
+// begin a delay, and "$<" is then sent as it stands.
+std::optional<Delay> delay_at(std::string_view text) {
+  auto digit = [&](std::size_t i) {
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+  };
+  if ((!digit(0) && (text.empty() || text[0] != '.')) || text.find('>') == std::string_view::npos)
+    return std::nullopt;
+  Delay delay;
+  std::size_t i = 0;
+  for (; digit(i); ++i)
+    delay.tenths_ms = std::min(delay.tenths_ms * 10 + (text[i] - '0'), kLongestDelayMs * 10);
+  delay.tenths_ms *= 10;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digit(i)) delay.tenths_ms += text[i++] - '0';
+    while (digit(i)) ++i;
+  }
+  for (; i < text.size() && (text[i] == '*' || text[i] == '/'); ++i)
+    if (text[i] == '/') delay.mandatory = true;  // '*' multiplies by the lines affected: one
+  delay.length = std::min(i + 1, text.size());
+  return delay;
+}
+
+std::size_t pad_characters(long tenths_ms, const Padding& padding) {
+  long ms = std::min(tenths_ms / 10, kLongestDelayMs);
+  long count = ms * padding.baud / (kBitsPerPadCharacter * 1000);
+  return static_cast<std::size_t>(std::clamp(count, 0L, kMostPadCharacters));
+}
+
+// The speeds termios names, in bits per second.
+constexpr std::pair<speed_t, int> kSpeeds[] = {
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+};
+
+// The output speed of terminal fd, as tputs takes it from the terminal setupterm was given.
+int output_baud(int fd) {
+  termios modes{};
+  if (::tcgetattr(fd, &modes) != 0) return 0;
+  speed_t speed = ::cfgetospeed(&modes);
+  for (auto [code, baud] : kSpeeds)
+    if (code == speed) return baud;
+  return 0;
+}
 
 // tigetstr gives (char*)-1 for a name that is not a string capability and nullptr for one the
 // entry lacks; both are empty here.
@@ -22,16 +91,31 @@ bool flag_capability(const char* name) {
   return tigetflag(name) > 0;
 }
 
-TerminalCapabilities capabilities() {
+Padding padding_of_entry(int fd) {
+  std::string pad = string_capability("pad");
+  return {
+      .baud = output_baud(fd),
+      .pb = tigetnum("pb"),
+      .xon = flag_capability("xon"),
+      .npc = flag_capability("npc"),
+      .pad = pad.empty() ? '\0' : pad[0],
+      .off = std::getenv("NCURSES_NO_PADDING") != nullptr,
+  };
+}
+
+TerminalCapabilities capabilities(int fd) {
   TerminalCapabilities caps;
-  caps.enter_screen = string_capability("smcup");
-  caps.leave_screen = string_capability("rmcup");
-  caps.keypad_on = string_capability("smkx");
-  caps.keypad_off = string_capability("rmkx");
-  caps.clear = string_capability("clear");
-  caps.normal_attributes = string_capability("sgr0");
-  caps.cursor_shown = string_capability("cnorm");
-  if (std::string bel = string_capability("bel"); !bel.empty()) caps.bell_sound = bel;
+  caps.padding = padding_of_entry(fd);
+  auto sent = [&](const char* name) { return padded(string_capability(name), caps.padding); };
+  caps.enter_screen = sent("smcup");
+  caps.leave_screen = sent("rmcup");
+  caps.keypad_on = sent("smkx");
+  caps.keypad_off = sent("rmkx");
+  caps.clear = sent("clear");
+  caps.normal_attributes = sent("sgr0");
+  caps.cursor_shown = sent("cnorm");
+  if (std::string bel = string_capability("bel"); !bel.empty())
+    caps.bell_sound = padded(bel, caps.padding, true);
   caps.cursor_move = string_capability("cup");
   caps.bottom_right_scrolls = flag_capability("am") && !flag_capability("xenl");
   return caps;
@@ -46,20 +130,90 @@ std::vector<TerminfoKey> key_strings() {
   return keys;
 }
 
+// Whether format, a parameterized string, reads one of its parameters as a string (%s prints
+// one, %l takes its length): given the numbers the program passes, tiparm would follow them as
+// pointers. Variables (%Pa, %ga), pushed parameters (%p1), characters (%'c') and numbers (%{12})
+// take the character after them as an operand, not as a conversion.
+bool reads_a_string(std::string_view format) {
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    std::size_t j = i + 1;
+    switch (format[j]) {
+      case 'p':
+      case 'P':
+      case 'g':
+        i = j + 1;
+        continue;
+      case '\'':
+        i = std::min(format.find('\'', j + 1), format.size());
+        continue;
+      case '{':
+        i = std::min(format.find('}', j + 1), format.size());
+        continue;
+      default:
+        break;
+    }
+    // printf-like: %[[:]flags][width[.precision]]conversion
+    if (format[j] == ':') ++j;
+    while (j < format.size() &&
+           std::string_view("-+# .0123456789").find(format[j]) != std::string_view::npos)
+      ++j;
+    if (j < format.size() && (format[j] == 's' || format[j] == 'l')) return true;
+    i = j;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string padded(std::string_view s, const Padding& padding, bool always_delay) {
+  const bool normal_delay =
+      !padding.xon && !padding.off && padding.pb != 0 && padding.baud >= padding.pb;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (s.substr(i, 2) != "$<") {
+      out += s[i++];
+      continue;
+    }
+    std::optional<Delay> delay = delay_at(s.substr(i + 2));
+    if (!delay) {
+      out += "$<";
+      i += 2;
+      continue;
+    }
+    // A terminal that takes no pad character would need the output held back instead, which a
+    // string cannot say; it gets the string without the delay.
+    if (delay->tenths_ms > 0 && (always_delay || normal_delay || delay->mandatory) && !padding.npc)
+      out.append(pad_characters(delay->tenths_ms, padding), padding.pad);
+    i += 2 + delay->length;
+  }
+  return out;
+}
 
 std::string TerminalCapabilities::move_to(int row, int col) const {
   const char* bytes = tiparm(cursor_move.c_str(), row, col);
-  return bytes == nullptr ? std::string{} : std::string(bytes);
+  return bytes == nullptr ? std::string{} : padded(bytes, padding);
+}
+
+std::optional<std::string> unusable_capabilities(const TerminalCapabilities& caps) {
+  if (caps.cursor_move.empty()) return "cannot place the cursor (it has no cup)";
+  if (reads_a_string(caps.cursor_move))
+    return "has a cursor motion (cup) that reads a string where the row and column go";
+  if (caps.move_to(0, 0).empty() || caps.move_to(Screen::kRows - 1, Screen::kCols - 1).empty())
+    return "has a cursor motion (cup) that gives nothing";
+  return std::nullopt;
 }
 
 // setupterm makes the entry the current terminal; it is let go at once, so that nothing of
-// ncurses is set up while the program runs.
+// ncurses is set up while the program runs (also when setupterm refused an entry it had already
+// made current, a hard-copy terminal's).
 std::optional<Terminfo> read_terminfo(const char* term) {
   int error = 0;
-  if (setupterm(term, STDERR_FILENO, &error) != 0) return std::nullopt;
-  Terminfo info{capabilities(), key_strings()};
-  del_curterm(set_curterm(nullptr));
+  std::optional<Terminfo> info;
+  if (setupterm(term, STDERR_FILENO, &error) == 0)
+    info = Terminfo{capabilities(STDERR_FILENO), key_strings()};
+  if (TERMINAL* entry = set_curterm(nullptr)) del_curterm(entry);
   return info;
 }
 

@@ -4,13 +4,32 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {
 
+// How an entry wants the delays in its strings ($<5>, $<100/>, $<2*>) kept, by the rules of
+// ncurses' tputs: a delay is sent as pad characters only where the terminal needs it (no xon,
+// at or above pb), or where the delay is mandatory (/) or the string is the bell. The fields
+// carry terminfo's short names (its long ones are macros of term.h).
+struct Padding {
+  int baud = 0;      // the terminal's output speed in bits per second; 0: not known
+  int pb = 0;        // the lowest speed that needs padding; -1: absent, so any speed does
+  bool xon = false;  // the terminal holds its sender off itself: only mandatory delays
+  bool npc = false;  // the terminal takes no pad character, so delays cannot be sent
+  char pad = '\0';   // the pad character
+  bool off = false;  // NCURSES_NO_PADDING: only mandatory delays
+};
+
+// s with its delays turned into pad characters as tputs would send them, or removed.
+// always_delay: s is the bell (or the flash), whose delays are sent at any speed.
+std::string padded(std::string_view s, const Padding& padding, bool always_delay = false);
+
 struct TerminalCapabilities {
+  // Every string below is as the terminal is sent it: its delays already padded.
   std::string enter_screen;       // smcup: the alternate screen
   std::string leave_screen;       // rmcup
   std::string keypad_on;          // smkx: the keys send the strings terminfo lists for them
@@ -19,13 +38,18 @@ struct TerminalCapabilities {
   std::string normal_attributes;  // sgr0
   std::string cursor_shown;       // cnorm
   std::string bell_sound = "\a";  // bel
-  std::string cursor_move;        // cup, parameterized by row and column
+  std::string cursor_move;        // cup, parameterized by row and column, delays as in terminfo
   // am without xenl: writing the bottom-right cell scrolls the screen.
   bool bottom_right_scrolls = false;
+  Padding padding;
 
-  // The bytes that put the cursor at the 0-based row and column.
+  // The bytes that put the cursor at the 0-based row and column, padded.
   std::string move_to(int row, int col) const;
 };
+
+// Why the program cannot draw with caps (no cursor motion, or one that would be given a number
+// where it reads a string), or nothing when it can. Checked once, before anything is drawn.
+std::optional<std::string> unusable_capabilities(const TerminalCapabilities& caps);
 
 struct Terminfo {
   TerminalCapabilities capabilities;

@@ -3,7 +3,8 @@
 // PC keystroke; nothing settles before the Esc timeout, and an Esc that ends a chunk is exactly
 // Esc once the timeout has passed; the heap the decoder holds stays bounded; nothing stays held
 // long after the last byte; the same keys come whether the bytes come whole or byte by byte
-// with gaps under the timeout.
+// with gaps under the timeout; keeping the sequences swallowed and dropped (for the key trace)
+// changes no key and keeps no more of them than its bound.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -128,12 +129,19 @@ void check_lone_esc(const std::vector<TerminfoKey>& terminal, const std::vector<
   check(keys == Keys{kEsc} && !decoder.pending(), "a lone Esc is exactly Esc after the timeout");
 }
 
-Keys decode_whole(const std::vector<TerminfoKey>& terminal, const std::string& bytes) {
+Keys decode_whole(const std::vector<TerminfoKey>& terminal, const std::string& bytes,
+                  bool keep_sequences = false) {
   KeyDecoder decoder(terminal);
+  decoder.keep_sequences(keep_sequences);
   Keys keys;
   const Millis now{1000};
   decoder.feed(bytes, now, keys);
   decoder.idle(now + kSettled, keys);
+  const platform::DecoderNotes notes = decoder.take_notes();
+  check(notes.swallowed.size() <= notes.kMostKept && notes.dropped.size() <= notes.kMostKept,
+        "the sequences kept are bounded");
+  check(keep_sequences || (notes.swallowed.empty() && notes.dropped.empty()),
+        "no sequence is kept unless asked");
   return keys;
 }
 
@@ -201,5 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     print_keys("byte by byte", bytewise);
   };
   check(whole == bytewise, "the same keys whole or byte by byte");
+  check(decode_whole(terminal, all, true) == whole, "keeping the sequences changes no key");
   return 0;
 }

@@ -63,6 +63,7 @@ class Keyboard {
     return *deadline - now_;
   }
   DecoderNotes notes() { return decoder_.take_notes(); }
+  void keep_sequences() { decoder_.keep_sequences(true); }
 
  private:
   KeyDecoder decoder_;
@@ -208,6 +209,33 @@ TEST(TerminalKeys, StringsThatAreNoSingleKeyAreIgnored) {
   EXPECT_EQ(keyboard.type("\033[B"), Keys{extended(80)});
 }
 
+// The DEC keypad in application mode types its characters, also where the entry names its keys
+// as function keys (the VT100's kf0..kf10 are keypad 0, 4..9, comma and the like).
+struct KeypadCase {
+  char final_byte;  // ESC O and this
+  Keystroke expected;
+};
+
+constexpr KeypadCase kKeypad[] = {
+    {'p', {82, '0'}}, {'q', {79, '1'}}, {'r', {80, '2'}}, {'s', {81, '3'}}, {'t', {75, '4'}},
+    {'u', {76, '5'}}, {'v', {77, '6'}}, {'w', {71, '7'}}, {'x', {72, '8'}}, {'y', {73, '9'}},
+    {'l', {51, ','}}, {'m', {74, '-'}}, {'n', {83, '.'}}, {'M', {28, 13}},  {'j', {55, '*'}},
+    {'k', {78, '+'}}, {'o', {53, '/'}}, {'X', {13, '='}},
+};
+
+class ApplicationKeypadTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ApplicationKeypadTest, TypesTheKeypadsCharactersWhateverTheEntryCallsThem) {
+  const std::string& term = GetParam();
+  if (!terminfo_entry_installed(term)) GTEST_SKIP() << "no terminfo entry " << term << " here";
+  const auto& keys = terminal_keys_of(term);
+  ASSERT_FALSE(keys.empty()) << term << " is installed but no key strings were read";
+  for (const KeypadCase& c : kKeypad)
+    expect_key(keys, std::string("\033O") + c.final_byte, c.expected, term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ApplicationKeypadTest, testing::Values("vt100", "vt102", "vt220"));
+
 // --- Sequences every decoder knows --------------------------------------------------------------
 
 struct SequenceCase {
@@ -287,8 +315,9 @@ void add_control_and_alt_keys(std::vector<SequenceCase>& cases) {
                        std::string(1, static_cast<char>(key.control)),
                        {key.scan, key.control}});
     cases.push_back({"Alt-" + name, "\033" + std::string(1, key.letter), extended(key.scan)});
-    // ESC O begins a sequence: Alt-Shift-O arrives only once that has timed out (below).
-    if (key.letter != 'o')
+    // ESC O begins a sequence, ESC P and ESC X a control string (DCS, SOS): Alt-Shift-O, -P and
+    // -X arrive only once that has timed out (below).
+    if (std::string_view("opx").find(key.letter) == std::string_view::npos)
       cases.push_back({"Alt-Shift-" + name, "\033" + name, extended(key.scan)});
   }
   for (const auto& key : keycases::kDigits)
@@ -631,7 +660,7 @@ TEST(EscKey, LetterJustInsideTheTimeoutMakesAlt) {
   EXPECT_FALSE(keyboard.pending());
 }
 
-TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltOOnceTheSequenceTimeoutHasPassed) {
+TEST(EscKey, EscBracketAloneIsDroppedAndEscOPXAreAltOnceTheSequenceTimeoutHasPassed) {
   Keyboard keyboard;
   EXPECT_EQ(keyboard.type("\033["), Keys{});
   EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout - Millis{1}), Keys{});
@@ -640,6 +669,14 @@ TEST(EscKey, EscBracketAloneIsDroppedAndEscOIsAltOOnceTheSequenceTimeoutHasPasse
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\033O"), Keys{});
   EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{extended(24)});
+  EXPECT_EQ(keyboard.type("\033P"), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout - Millis{1}), Keys{});
+  EXPECT_EQ(keyboard.wait(Millis{1}), Keys{extended(25)});
+  EXPECT_EQ(keyboard.type("\033X"), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{extended(45)});
+  EXPECT_EQ(keyboard.type("\033]"), Keys{});
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
+  EXPECT_FALSE(keyboard.pending());
 }
 
 // The Esc timeout as ESCDELAY sets it.
@@ -937,6 +974,126 @@ TEST(Replies, SplitBySlowLinkAreStillSwallowed) {
   keyboard.advance(Millis{300});
   EXPECT_EQ(keyboard.type(";22c"), Keys{});
   expect_notes(keyboard, 1, 1);
+}
+
+// --- Control strings and mouse reports ----------------------------------------------------------
+
+// What terminals send unasked, or late, or because something typed it: strings in their 7-bit
+// and 8-bit forms, ended by BEL or ST, and mouse reports in each encoding. None is a key.
+struct SwallowedCase {
+  std::string name;
+  std::string bytes;
+};
+
+const SwallowedCase kSwallowed[] = {
+    {"OSC ended by BEL", "\033]11;rgb:0000/0000/0000\a"},
+    {"OSC ended by ST", "\033]11;rgb:0000/0000/0000\033\\"},
+    {"OSC, 8-bit",
+     "\x9d"
+     "11;rgb:0000/0000/0000\x9c"},
+    {"OSC, 8-bit, ended by BEL",
+     "\x9d"
+     "0;title\a"},
+    {"OSC, 8-bit, ended by ESC backslash",
+     "\x9d"
+     "0;title\033\\"},
+    {"OSC holding 0x9C in a UTF-8 character", "\033]0;\xc5\x9c\a"},
+    {"OSC holding control bytes", "\033]0;a\rb\tc\a"},
+    {"DCS", "\033P1$r0m\033\\"},
+    {"DCS, 8-bit",
+     "\x90"
+     "1$r0m\x9c"},
+    {"APC", "\033_Gi=1;OK\033\\"},
+    {"APC, 8-bit",
+     "\x9f"
+     "Gi=1;OK\x9c"},
+    {"PM", "\033^message\033\\"},
+    {"PM, 8-bit",
+     "\x9e"
+     "message\x9c"},
+    {"SOS", "\033Xstring\033\\"},
+    {"SOS, 8-bit",
+     "\x98"
+     "string\x9c"},
+    {"X10 mouse report", "\033[M !!"},
+    {"X10 mouse report far right", "\033[M\x60\xfe\xd0"},
+    {"UTF-8 mouse report (1005)", "\033[M \xc4\x80\xc4\x80"},
+    {"SGR mouse press (1006)", "\033[<0;10;5M"},
+    {"SGR mouse release (1006)", "\033[<0;10;5m"},
+    {"urxvt mouse report (1015)", "\033[32;10;5M"},
+};
+
+void PrintTo(const SwallowedCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.bytes);
+}
+
+class SwallowedTest : public testing::TestWithParam<SwallowedCase> {};
+
+// Between typed keys, whole and byte by byte, as the bytes of a field's answer would come.
+TEST_P(SwallowedTest, NeverReachesAFieldAndTheKeysAroundItArrive) {
+  const auto& [name, bytes] = GetParam();
+  const Keys around = {{30, 'a'}, {48, 'b'}, {46, 'c'}, {32, 'd'}};
+  Keyboard whole;
+  whole.keep_sequences();
+  EXPECT_EQ(whole.type("ab" + bytes + "cd"), around);
+  EXPECT_FALSE(whole.pending());
+  DecoderNotes notes = whole.notes();
+  EXPECT_EQ(notes.swallowed, std::vector<std::string>{bytes});
+  EXPECT_TRUE(notes.dropped.empty());
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly("ab" + bytes + "cd"), around);
+  Keyboard after_esc;
+  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), (Keys{{1, 27}, extended(72)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, SwallowedTest, testing::ValuesIn(kSwallowed),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+TEST(ControlString, SplitBySlowLinkIsStillSwallowedAndOneThatStallsIsDropped) {
+  Keyboard keyboard;
+  keyboard.type("\033]11;rgb:");
+  keyboard.advance(Millis{400});
+  EXPECT_EQ(keyboard.type("0000/0000"), Keys{});
+  keyboard.advance(Millis{400});
+  EXPECT_EQ(keyboard.type("/0000\033"), Keys{});
+  keyboard.advance(Millis{10});
+  EXPECT_EQ(keyboard.type("\\x"), (Keys{{45, 'x'}}));
+  keyboard.keep_sequences();
+  keyboard.type("\033Pq#0;2;0;0;0");
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
+  EXPECT_FALSE(keyboard.pending());
+  EXPECT_EQ(keyboard.notes().dropped, std::vector<std::string>{"\033Pq#0;2;0;0;0"});
+  EXPECT_EQ(keyboard.type("x"), (Keys{{45, 'x'}}));
+}
+
+// A string without its end is bounded: at kLongestControlString bytes it is dropped and what
+// follows is read as keys again.
+TEST(ControlString, LongerThanTheBoundIsDroppedThereAndWhatFollowsAreKeys) {
+  const std::string longest = "\033]" + std::string(KeyDecoder::kLongestControlString - 3, 'a');
+  Keyboard keyboard;
+  EXPECT_EQ(keyboard.type(longest + "\a" + "b"), (Keys{{48, 'b'}}));
+  EXPECT_EQ(keyboard.type(longest + "a" + "bc"), (Keys{{48, 'b'}, {46, 'c'}}));
+  EXPECT_FALSE(keyboard.pending());
+}
+
+// The VT52 sends ESC P for F1: where the entry says so, that is the key and no DCS.
+TEST(ControlString, IsNoneWhereTheTerminalSendsItsIntroducerForAKey) {
+  Keyboard keyboard(std::vector<TerminfoKey>{{"kf1", "\033P"}});
+  EXPECT_EQ(keyboard.type("\033Pab"), (Keys{extended(59), {30, 'a'}, {48, 'b'}}));
+}
+
+// An answer split by a slow link waits up to kReplyTimeout for its last byte.
+TEST(Replies, WaitForTheirLastByteLongerThanAKeyDoes) {
+  Keyboard keyboard;
+  keyboard.type("\033[?6");
+  EXPECT_EQ(keyboard.due_in(), KeyDecoder::kReplyTimeout);
+  keyboard.advance(KeyDecoder::kReplyTimeout - Millis{1});
+  EXPECT_EQ(keyboard.type("2;22c"), Keys{});
+  expect_notes(keyboard, 0, 1);
+  keyboard.type("\033[?62;2");
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kReplyTimeout), Keys{});
+  EXPECT_FALSE(keyboard.pending());
+  EXPECT_EQ(keyboard.type("2c"), (Keys{{3, '2'}, {46, 'c'}}));
 }
 
 // --- Characters with no code ---------------------------------------------------------------------

@@ -468,4 +468,40 @@ TEST(CrashRestoreTest, ACrashBeforeTheFirstFrameGivesTheModesBack) {
   ::close(master);
 }
 
+// What a crash after the first frame writes, however long the entry's strings are: here a
+// leave_screen longer than any fixed store would hold.
+TEST(CrashRestoreTest, ACrashAfterTheFirstFrameWritesTheWholeReset) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  platform::TerminalCapabilities caps = capabilities();
+  caps.leave_screen = "<rmcup" + std::string(1500, '.') + ">";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    platform::TerminalSignals signals;
+    TerminalConsole console({.input_fd = slave,
+                             .output_fd = slave,
+                             .clock = [] { return std::chrono::nanoseconds{0}; },
+                             .measure =
+                                 [] {
+                                   return platform::TerminalSize{25, 80};
+                                 }},
+                            signals, caps, platform::KeyDecoder(), false);
+    console.flush();
+    ::abort();
+  }
+  ::close(slave);
+  std::string written;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(master, bytes, sizeof bytes)) > 0;) written.append(bytes, n);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  const std::string reset = "<sgr0>" + at(24, 0) + "<cnorm><rmkx>" + caps.leave_screen;
+  EXPECT_TRUE(written.ends_with(reset)) << written.substr(written.rfind("<sgr0>"));
+  ::close(master);
+}
+
 }  // namespace

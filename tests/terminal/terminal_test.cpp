@@ -36,8 +36,9 @@ using terminaltest::printable;
 using terminaltest::ready;
 using terminaltest::test_name;
 
+// vt100: an entry whose strings carry delays ($<5>), which must not reach the screen.
 const std::vector<std::string> kTerms = {"xterm-256color", "screen-256color", "tmux-256color",
-                                         "linux"};
+                                         "linux", "vt100"};
 
 Program appgen(const std::string& term = "xterm-256color") {
   return {.argv = {APPGEN_EXECUTABLE}, .term = term};
@@ -445,35 +446,24 @@ std::optional<std::string> find_tmux() {
   return std::nullopt;
 }
 
-TEST(TmuxTest, KeysDecodeInsideTmuxWhateverTermThePaneHas) {
+// Each key's bytes typed into tmux, in whose pane kitdrive runs (its TERM pane_term, or tmux's
+// own when empty), and the keystroke kitdrive received for it.
+void expect_keys_inside_tmux(const std::vector<KeyCase>& keys, const std::string& pane_term) {
   std::optional<std::string> tmux = find_tmux();
   if (!tmux) GTEST_SKIP() << "tmux is not installed: keys inside tmux are not tested";
-  const KeyCase keys[] = {
-      {"Up", "\x1b[A", extended(72)},
-      {"Home", "\x1b[H", extended(71)},
-      {"End", "\x1b[F", extended(79)},
-      {"PgDn", "\x1b[6~", extended(81)},
-      {"Del", "\x1b[3~", extended(83)},
-      {"F1", "\x1bOP", extended(59)},
-      {"F10", "\x1b[21~", extended(68)},
-      {"Shift-Tab", "\x1b[Z", extended(15)},
-      {"Ctrl-Left", "\x1b[1;5D", extended(115)},
-      {"Enter", "\r", {28, 13}},
-      {"Backspace", "\x7f", {14, 8}},
-      {"a", "a", platform::char_key('a')},
-  };
   std::string socket =
       (std::filesystem::temp_directory_path() / ("appgen-tmux-" + std::to_string(::getpid())))
           .string();
+  std::vector<std::string> argv = {*tmux, "-S", socket, "-f", "/dev/null", "new-session"};
+  if (!pane_term.empty()) argv.insert(argv.end(), {"env", "TERM=" + pane_term});
+  argv.insert(argv.end(), {KITDRIVE_EXECUTABLE, "--hold", "keys", std::to_string(keys.size())});
   {
     // One row more than the pane: tmux's status line takes the last.
-    PtySession s({.argv = {*tmux, "-S", socket, "-f", "/dev/null", "new-session",
-                           KITDRIVE_EXECUTABLE, "--hold", "keys", std::to_string(std::size(keys))},
-                  .rows = 26});
+    PtySession s({.argv = argv, .rows = 26});
     ASSERT_TRUE(s.wait_until(
         [&] { return s.cursor().row == 0 && s.cursor().col == 0 && !s.output().empty(); }));
     s.settle();
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
       s.send(keys[i].bytes);
       std::optional<Keystroke> got = next_keystroke(s, static_cast<int>(i + 1));
       ASSERT_TRUE(got) << keys[i].name << " gave no keystroke inside tmux\n" << s.screen_text();
@@ -483,6 +473,43 @@ TEST(TmuxTest, KeysDecodeInsideTmuxWhateverTermThePaneHas) {
   std::string kill = *tmux + " -S " + socket + " kill-server 2>/dev/null";
   [[maybe_unused]] int ignored = std::system(kill.c_str());
   std::filesystem::remove(socket);
+}
+
+TEST(TmuxTest, KeysDecodeInsideTmuxWhateverTermThePaneHas) {
+  expect_keys_inside_tmux(
+      {
+          {"Up", "\x1b[A", extended(72)},
+          {"Home", "\x1b[H", extended(71)},
+          {"End", "\x1b[F", extended(79)},
+          {"PgDn", "\x1b[6~", extended(81)},
+          {"Del", "\x1b[3~", extended(83)},
+          {"F1", "\x1bOP", extended(59)},
+          {"F10", "\x1b[21~", extended(68)},
+          {"Shift-Tab", "\x1b[Z", extended(15)},
+          {"Ctrl-Left", "\x1b[1;5D", extended(115)},
+          {"Enter", "\r", {28, 13}},
+          {"Backspace", "\x7f", {14, 8}},
+          {"a", "a", platform::char_key('a')},
+      },
+      "");
+}
+
+// A Zip code typed on the keypad of a VT100-class terminal: its entry names keypad 4 to 9 as F5
+// to F10, and tmux passes on the keypad's application codes.
+TEST(TmuxTest, TheKeypadTypesDigitsInAPaneWithTermVt100) {
+  expect_keys_inside_tmux(
+      {
+          {"keypad 4", "\x1bOt", {75, '4'}},
+          {"keypad 5", "\x1bOu", {76, '5'}},
+          {"keypad 6", "\x1bOv", {77, '6'}},
+          {"keypad 7", "\x1bOw", {71, '7'}},
+          {"keypad 8", "\x1bOx", {72, '8'}},
+          {"keypad 9", "\x1bOy", {73, '9'}},
+          {"keypad 0", "\x1bOp", {82, '0'}},
+          {"keypad -", "\x1bOm", {74, '-'}},
+          {"keypad Enter", "\x1bOM", {28, 13}},
+      },
+      "vt100");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// A trace of what the terminal sends, for finding out what a terminal's keys are: with
+// APPGEN_KEYLOG=FILE, each read from the terminal is appended to FILE as one line, with its time,
+// its bytes (escaped), the keystrokes decoded from them, and the sequences swallowed (control
+// strings, mouse reports, answers) or dropped (no key, cut short, stalled). Bytes that settle
+// with no read (a lone Esc after its timeout) get a line too.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keystroke.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace platform {
+
+class KeyLog {
+ public:
+  using Millis = std::chrono::milliseconds;
+
+  // No log: every record does nothing.
+  KeyLog() = default;
+  // Appends to the file at path, created readable and writable by its owner only, never through
+  // a symbolic link; with no log (and problem() saying why) when it cannot be opened.
+  explicit KeyLog(const std::string& path);
+  // The log APPGEN_KEYLOG names, or none when it is unset or empty.
+  static KeyLog from_environment();
+  ~KeyLog();
+  KeyLog(KeyLog&& other) noexcept;
+  KeyLog& operator=(KeyLog&& other) noexcept;
+  KeyLog(const KeyLog&) = delete;
+  KeyLog& operator=(const KeyLog&) = delete;
+
+  bool active() const { return fd_ >= 0; }
+  // Why the file named could not be opened, a line for standard error; empty when it was, or
+  // none was named.
+  const std::string& problem() const { return problem_; }
+
+  // One read at time at (since the console started), what the decoder made of it, and the
+  // decoder's notes since the last read.
+  void record_read(Millis at, std::string_view bytes, const std::vector<Keystroke>& keys,
+                   const DecoderNotes& notes);
+  // What settled at time at with no byte read; nothing is written when nothing settled.
+  void record_settled(Millis at, const std::vector<Keystroke>& keys, const DecoderNotes& notes);
+
+  // Bytes as the log shows them: printable ASCII as it is, \e, \r, \n, \t, \a, \\, \" and
+  // \xNN for the rest, in quotes.
+  static std::string escaped(std::string_view bytes);
+
+ private:
+  void write_line(std::string line);
+
+  int fd_ = -1;
+  std::string problem_;
+};
+
+}  // namespace platform
