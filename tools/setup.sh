@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and then runs the form or the tests.
 #   tools/setup.sh run    release build, then appgen in the current directory
 #   tools/setup.sh test   sanitizer build with warnings as errors, then every test, each fuzz
-#                         target for 20 s, and what the windows step does
+#                         target for 60 s (all at once), and what the windows step does
 #   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 #   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
 #                           the suites and appgen.exe in a pseudo-terminal under wine
@@ -52,10 +52,9 @@ build() {
 }
 
 # Builds the fuzz targets with clang in a configuration of their own (only the libraries they
-# need), then runs each for the given seconds, as many at a time as there are cores (at most
-# 8). Any finding fails.
+# need), then runs them all at once, each for the given seconds. Any finding fails.
 fuzz() {
-  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs
+  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs targets
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   log=$(mktemp)
@@ -67,9 +66,10 @@ fuzz() {
     exit 1
   fi
   rm -f "$log"
+  targets=$(find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//')
   echo "fuzz targets built in $((SECONDS - started)) s; each runs for $seconds s"
-  if ! find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//' |
-    xargs -P "$jobs" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} "$seconds"; then
+  if ! xargs -P "$(wc -w <<<"$targets")" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} \
+    "$seconds" <<<"$targets"; then
     echo "fuzzing found a fault" >&2
     exit 1
   fi
@@ -110,7 +110,7 @@ case "$what" in
     install_packages "${windows_packages[@]}"
     build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON
     ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
-    fuzz 20
+    fuzz 60
     windows_build_and_test
     ;;
   fuzz)
