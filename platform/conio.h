@@ -30,7 +30,9 @@ int getche();
 // The application file: a text file created or replaced in the console's file directory, under
 // the name platform::file_name_on_disk gives (file_name.h); its contents are the bytes written.
 // It replaces an earlier file of that name only when closed whole; until then the earlier file is
-// untouched. The replacement keeps the earlier file's mode and group (and, for root, its owner;
+// untouched. Where the directory takes no new file beside it or refuses the replacement, but the
+// earlier file may be written, the close writes over that file in place instead. The replacement
+// keeps the earlier file's mode and group (and, for root, its owner;
 // a group the user may not give loses its bits instead); a new file gets the mode a plain create
 // gives. A line feed is written as carriage return and line feed.
 struct File;
@@ -40,7 +42,7 @@ struct File;
 File* fopen(const char* name, const char* mode);
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 // 0 when every write and the replacement succeeded, EOF otherwise; the file is released either
-// way.
+// way. After a failure of fopen or fclose, errno tells its cause.
 int fclose(File* file);
 
 }  // namespace con
