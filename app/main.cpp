@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,16 @@
 
 #include "app/flow.h"
 #include "app/record.h"
+#include "app/recovery.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
+#include "platform/file_text.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
 
 constexpr int kBadUsage = 2;
+constexpr int kCannotStart = 2;
 
 // The usage: on a terminal, and in a Windows console window, which has no suspend key and reads
 // none of the terminal's environment.
@@ -91,6 +95,29 @@ void name_the_file() {
   platform::print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
 }
 
+void say(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+}
+
+// The form on the terminal, once what the application file needs at its end is taken: a start
+// that cannot have the resources it needs names them and ends before the first screen.
+int run_form_on_terminal() {
+  try {
+    if (!platform::reserve_for_the_file()) {
+      say("too few file descriptors are free to write the application file (" +
+          std::generic_category().message(errno) +
+          "); raise the limit (ulimit -n) and start again");
+      return kCannotStart;
+    }
+    return platform::run_on_terminal(app::run_form);
+  } catch (const std::bad_alloc&) {
+    say("not enough memory (" + std::generic_category().message(ENOMEM) + ")");
+  } catch (const std::system_error& failure) {
+    say(failure.what());
+  }
+  return kCannotStart;
+}
+
 enum class Request { run_form, help, version, refused };
 
 // What the arguments ask for; the first one that is not understood is refused.
@@ -129,7 +156,8 @@ int main(int argc, char** argv) {
     case Request::run_form:
       break;
   }
-  int status = platform::run_on_terminal(app::run_form);
+  int status = run_form_on_terminal();
   if (status == 0) name_the_file();
+  if (app::unwritten_file) say(app::keep_unwritten_answers(*app::unwritten_file));
   return status;
 }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/cp437.h"
 #include "platform/file_text.h"
@@ -49,9 +50,39 @@ int open_terminal() {
   return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// A failure for want of descriptors or memory, which says nothing about the terminal.
+bool lacks_resources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+void throw_if_lacking_resources(int error, const char* step) {
+  if (lacks_resources(error))
+    throw std::system_error(std::error_code(error, std::generic_category()), step);
+}
+
+// terminfo says only that it found no entry; whether it could have opened one tells whether it
+// lacked a descriptor. 0 when an open succeeds.
+int errno_of_an_open() {
+  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// A locale that cannot be loaded for want of memory fails without a word (errno stays 0):
+// whether room for one could be had tells. ENOMEM when it could not, else 0.
+int errno_of_a_locale_load() {
+  constexpr std::size_t kLocaleRoom = 1 << 20;  // more than a UTF-8 locale's character tables
+  void* room = std::malloc(kLocaleRoom);
+  std::free(room);
+  return room == nullptr ? ENOMEM : 0;
+}
+
 class TerminalFile {
  public:
-  TerminalFile() : fd_(open_terminal()) {}
+  TerminalFile() : fd_(open_terminal()) {
+    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
+  }
   ~TerminalFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -168,11 +199,14 @@ int run_on_terminal(const std::function<int()>& body) {
     return kUnusableTerminal;
   }
   std::optional<Terminfo> info = read_terminfo(nullptr);
+  if (!info)
+    throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
   if (auto problem = unusable_terminal_type(info)) {
     say(*problem);
     return kUnusableTerminal;
   }
   if (!use_utf8_characters()) {
+    throw_if_lacking_resources(errno_of_a_locale_load(), "cannot load the UTF-8 locale");
     say("no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
     return kUnusableTerminal;

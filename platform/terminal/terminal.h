@@ -32,7 +32,8 @@ namespace platform {
 // standard error and returns 2), sets the terminal up, installs the terminal console, runs body,
 // and restores the terminal on every way out: return, exception, SIGTERM, SIGHUP, SIGINT. What
 // the program wrote to the error stream is written to standard error after the terminal is
-// restored. Returns body's result.
+// restored. Returns body's result. A start that lacks descriptors or memory throws
+// std::system_error (or std::bad_alloc) naming the step and its cause, the terminal untouched.
 int run_on_terminal(const std::function<int()>& body);
 
 // A line of UTF-8 on standard output, once the terminal is back, shown as its characters wherever

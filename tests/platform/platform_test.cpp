@@ -398,11 +398,12 @@ TEST_F(FileTest, AWritePastTheFileSizeLimitFailsAndLeavesTheEarlierFileWhole) {
   EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"});
 }
 
-// The lowest descriptor free now.
-int lowest_free_descriptor() {
-  int fd = ::open("/dev/null", O_RDONLY);
-  ::close(fd);
-  return fd;
+// The limit of descriptors that leaves just so many free beside those open now.
+rlim_t limit_leaving_free(int free) {
+  int fd = 0;
+  for (;; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && --free == 0) break;
+  return static_cast<rlim_t>(fd + 1);
 }
 
 // The two descriptors taken at the start are what the file needs at the end, when the rest of
@@ -410,9 +411,11 @@ int lowest_free_descriptor() {
 TEST_F(FileTest, TheDescriptorsReservedAtTheStartWriteTheFile) {
   give_to_ordinary_user(vc.directory());
   const int result = run_as_ordinary_user([] {
-    const int lowest = lowest_free_descriptor();
-    const rlimit one_short{static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 2)};
-    const rlimit enough{static_cast<rlim_t>(lowest + 2), static_cast<rlim_t>(lowest + 2)};
+    // The sanitizer's check of dynamic types needs descriptors of its own for a type it has
+    // not seen yet: one file written first shows it every type the write uses.
+    if (!replace_file("seen.txt", "x")) return 0;
+    const rlimit one_short{limit_leaving_free(1), limit_leaving_free(2)};
+    const rlimit enough{limit_leaving_free(2), limit_leaving_free(2)};
     if (::setrlimit(RLIMIT_NOFILE, &one_short) != 0) return 0;
     const bool refused = !platform::reserve_for_the_file() && errno == EMFILE;
     if (::setrlimit(RLIMIT_NOFILE, &enough) != 0 || !platform::reserve_for_the_file()) return 0;
