@@ -315,9 +315,7 @@ Keystroke TerminalConsole::read_key() {
     if (!keys_.empty()) break;
     wait_for_input(until_escape_deadline(kNoLimit));
   }
-  Keystroke key = keys_.front().key;
-  keys_.pop_front();
-  return key;
+  return keys_.pop();
 }
 
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
@@ -349,8 +347,7 @@ void TerminalConsole::read_terminal() {
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) throw TerminalSignal{SIGHUP};  // the terminal is gone
   Millis at = now();
-  if (at - last_read_ >= kBurstGap) ++burst_;
-  last_read_ = at;
+  keys_.bytes_read(at);
   key_slice_ = kPollSlice;
   std::vector<Keystroke> keys;
   decoder_.feed({bytes, static_cast<std::size_t>(n)}, at, keys);
@@ -374,12 +371,13 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
   }
 }
 
-// A character typed that the screen cannot hold is refused with a bell. A terminal that answered
+// A character typed that the screen cannot hold is refused with a bell, once in a burst. A
+// terminal that answered
 // the keyboard protocol query reports its keys unambiguously once asked to.
 void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
-  for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
+  if (notes.refused_characters > 0 && keys_.refusal_sounds()) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0 && !key_reports_known_) {
     key_reports_known_ = true;
     push_key_reports();
@@ -403,33 +401,18 @@ void TerminalConsole::take_key(Keystroke key, Millis at) {
     if (last_ctrl_c_ && at - *last_ctrl_c_ <= kQuitPair) throw QuitKeysTyped{};
     last_ctrl_c_ = at;
   }
-  queue_key(key, at);
+  keys_.push(key, at);
+  announce_dropped();
 }
 
-void TerminalConsole::queue_key(Keystroke key, Millis at) {
-  if (dropped_burst_ == burst_) return;
-  if (keys_.size() >= kMostKeysWaiting) {
-    announce_dropped(burst_);
-    return;
-  }
-  keys_.push_back({key, at, burst_});
-}
-
-// Typeahead that waited too long (a paste into a field that refuses most of it, each refusal a
-// tone) goes, with the rest of its burst, so that a key typed after it takes effect soon.
 void TerminalConsole::drop_stale_keys() {
-  Millis at = now();
-  while (!keys_.empty() && at - keys_.front().arrived > kStaleAfter) {
-    std::uint64_t burst = keys_.front().burst;
-    while (!keys_.empty() && keys_.front().burst == burst) keys_.pop_front();
-    announce_dropped(burst);
-  }
+  keys_.drop_stale(now());
+  announce_dropped();
 }
 
-void TerminalConsole::announce_dropped(std::uint64_t burst) {
-  if (dropped_burst_ == burst) return;
-  dropped_burst_ = burst;
-  out_ += caps_.bell_sound;
+// Each burst of keys dropped rings the bell once.
+void TerminalConsole::announce_dropped() {
+  if (keys_.take_drop_announcement()) out_ += caps_.bell_sound;
 }
 
 // ---- signals ----
@@ -545,14 +528,21 @@ Millis TerminalConsole::until_next_tick() const {
 
 std::uint16_t TerminalConsole::tick_count() {
   flush();
-  wait_for_input(std::min(kPollSlice, until_escape_deadline(until_next_tick())));
-  return static_cast<std::uint16_t>(ticks_since_start());
+  if (tone_muted_) {
+    wait_for_input(Millis{0});
+    ++muted_ticks_;
+  } else {
+    wait_for_input(std::min(kPollSlice, until_escape_deadline(until_next_tick())));
+  }
+  return static_cast<std::uint16_t>(ticks_since_start() + muted_ticks_);
 }
 
 // ---- speaker and bell ----
 
 void TerminalConsole::speaker(std::uint32_t hz) {
   if (hz != 0) {
+    tone_muted_ = !keys_.tone_starts(now());
+    if (tone_muted_) return;
     if (linux_console_) {
       out_ += linux_bell(hz, kLongestLinuxBellMs);
       tone_pitch_set_ = true;
@@ -560,6 +550,8 @@ void TerminalConsole::speaker(std::uint32_t hz) {
     }
     out_ += caps_.bell_sound;
   } else {
+    keys_.tone_ends(now());
+    tone_muted_ = false;
     silence_linux_bell();
   }
 }

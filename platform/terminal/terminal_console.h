@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_queue.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -48,11 +48,6 @@ class TerminalConsole : public Console {
  public:
   using Millis = std::chrono::milliseconds;
 
-  // How long a key may wait unread before it counts as stale typeahead, the pause between reads
-  // that separates one burst of keys from the next, and how many keys may wait at most.
-  static constexpr Millis kStaleAfter{1000};
-  static constexpr Millis kBurstGap{100};
-  static constexpr std::size_t kMostKeysWaiting = 4096;
   // How long the terminal has to take the bytes that restore it, and then at most to answer the
   // query of the first frame if it has not answered yet.
   static constexpr Millis kRestoreLimit{1000};
@@ -69,6 +64,8 @@ class TerminalConsole : public Console {
   bool key_waiting() override;
   Keystroke read_key() override;
   std::uint16_t tick_count() override;
+  // A tone that answers a key of a burst whose error tone has sounded is muted, and takes no
+  // time: while it lasts, each read of the tick count is a tick on (key_queue.h).
   void speaker(std::uint32_t hz) override;
   void bell() override;
   void write_error(std::string_view text) override { error_text_ += text; }
@@ -84,12 +81,6 @@ class TerminalConsole : public Console {
   const std::string& error_text() const { return error_text_; }
 
  private:
-  struct WaitingKey {
-    Keystroke key;
-    Millis arrived;
-    std::uint64_t burst;
-  };
-
   // ---- modes and the screen taken and given back ----
   void take_modes();
   void give_modes_back();
@@ -117,10 +108,9 @@ class TerminalConsole : public Console {
   void take_notes();
   void push_key_reports();
   void take_key(Keystroke key, Millis now);
-  void queue_key(Keystroke key, Millis now);
   void release_stalled_input();
   void drop_stale_keys();
-  void announce_dropped(std::uint64_t burst);
+  void announce_dropped();
   Millis now() const;
 
   // ---- signals ----
@@ -167,12 +157,11 @@ class TerminalConsole : public Console {
   bool drawn_ = false;
   std::string out_;
 
-  Millis last_read_{-kBurstGap};
-  std::uint64_t burst_ = 0;
-  std::optional<std::uint64_t> dropped_burst_;
   std::optional<Millis> last_ctrl_c_;
   Millis key_slice_;  // how long the next poll of key_waiting may wait
-  std::deque<WaitingKey> keys_;
+  KeyQueue keys_;
+  bool tone_muted_ = false;
+  std::uint64_t muted_ticks_ = 0;  // the ticks muted tones took, added to the tick count
 
   bool tone_pitch_set_ = false;
   bool linux_bell_sounding_ = false;

@@ -138,13 +138,15 @@ TEST_F(FormKeysTest, CtrlZSuspendsAndTheFormIsRedrawnWhenContinued) {
   EXPECT_EQ(trimmed_row(6), "     BBS Name: Night");
 }
 
-// The euro sign and o with double acute have no code page 437 code: a bell each, nothing
-// stored, the next key taken as usual.
-TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEach) {
+// The euro sign and o with double acute have no code page 437 code: refused, one bell for the
+// burst they came in, nothing stored, the next key taken as usual; a later burst has its own.
+TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEachBurst) {
   to_bbs_name();
   s_->send("A");
   expect_cursor(6, 16);
-  expect_bells_after("\xe2\x82\xac\xc5\x91", 2);
+  expect_bells_after("\xe2\x82\xac\xc5\x91", 1);
+  std::this_thread::sleep_for(Millis{150});
+  expect_bells_after("\xe2\x82\xac", 1);
   s_->send("B\r");
   expect_cursor(7, 15);
   EXPECT_EQ(trimmed_row(6), "     BBS Name: AB");

@@ -248,7 +248,7 @@ TEST_F(TerminalConsoleTest, TypeaheadWaitingOverASecondGoesWithItsBurstAndOneBel
 
 TEST_F(TerminalConsoleTest, AtMostSoManyKeysWaitAndTheRestOfTheBurstGoesWithOneBell) {
   first_frame();
-  const std::size_t most = TerminalConsole::kMostKeysWaiting;
+  const std::size_t most = platform::KeyQueue::kMostKeysWaiting;
   const std::string paste(most + 1000, 'x');
   input_.write(paste);
   // Each look takes in what has come, up to a read's worth.
