@@ -70,7 +70,8 @@ Exit status:
   0    the application file was written
   1    the application file could not be written
   2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
-       UTF-8 locale), or a bad argument
+       UTF-8 locale, too few file descriptors or too little memory), or a bad
+       argument
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
