@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,12 +71,13 @@ int errno_of_an_open() {
 }
 
 // A locale that cannot be loaded for want of memory fails without a word (errno stays 0):
-// whether room for one could be had tells. ENOMEM when it could not, else 0.
+// whether room to map one could be had tells. The mapping's errno, or 0.
 int errno_of_a_locale_load() {
   constexpr std::size_t kLocaleRoom = 1 << 20;  // more than a UTF-8 locale's character tables
-  void* room = std::malloc(kLocaleRoom);
-  std::free(room);
-  return room == nullptr ? ENOMEM : 0;
+  void* room = ::mmap(nullptr, kLocaleRoom, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return errno;
+  ::munmap(room, kLocaleRoom);
+  return 0;
 }
 
 class TerminalFile {

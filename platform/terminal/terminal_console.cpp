@@ -372,8 +372,8 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
 }
 
 // A character typed that the screen cannot hold is refused with a bell, once in a burst. A
-// terminal that answered
-// the keyboard protocol query reports its keys unambiguously once asked to.
+// terminal that answered the keyboard protocol query reports its keys unambiguously once asked
+// to.
 void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
