@@ -177,8 +177,8 @@ bool written_to_disk(File& file) {
   return ok && closed;
 }
 
-// Whether the temporary file went to disk whole and took the target's place; when the rename
-// is refused, the temporary file is gone and refused says so.
+// Whether the temporary file went to disk whole and took the target's place; refused tells
+// whether it failed only for the rename.
 bool replaced(File& file, bool& refused) {
   if (!written_to_disk(file)) return false;
   refused = ::rename(file.temporary.c_str(), file.target.c_str()) != 0;
@@ -199,7 +199,6 @@ bool kept_on_disk(File& file) {
   bool refused = false;
   if (replaced(file, refused)) return true;
   if (!refused || !file.earlier) return false;
-  KeptErrno kept;
   ::unlink(file.temporary.c_str());
   file.temporary.clear();
   return written_in_place(file);
@@ -226,10 +225,7 @@ File* fopen(const char* name, const char* mode) {
       break;
   }
   if (make_temporary(*file, dir, *disk_name)) return file;
-  if (file->fd < 0 && file->earlier) {
-    KeptErrno kept;
-    if (open_in_place(*file)) return file;
-  }
+  if (file->fd < 0 && file->earlier && open_in_place(*file)) return file;
   discard(file);
   return nullptr;
 }
