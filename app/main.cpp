@@ -7,6 +7,8 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -100,9 +102,26 @@ void say(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
+// Room the start needs at the least: with less, a step of it (the locale's tables, the C++
+// runtime's reserve for its exceptions) would fail in a way that cannot say why.
+// (malloc: the nothrow operator new would throw inside, and with no room even for that, end the
+// program; the pointer is volatile so that the compiler takes the allocation as it is written.)
+bool room_to_start() {
+  constexpr std::size_t kRoomToStart = 1 << 20;
+  void* volatile room = std::malloc(kRoomToStart);
+  const bool had = room != nullptr;
+  std::free(room);
+  return had;
+}
+
 // The form on the terminal, once what the application file needs at its end is taken: a start
 // that cannot have the resources it needs names them and ends before the first screen.
 int run_form_on_terminal() {
+  if (!room_to_start()) {
+    std::fprintf(stderr, "%s: not enough memory to start (%s)\n", program_invocation_short_name,
+                 std::strerror(ENOMEM));
+    return kCannotStart;
+  }
   try {
     if (!platform::reserve_for_the_file()) {
       say("too few file descriptors are free to write the application file (" +

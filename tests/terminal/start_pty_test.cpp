@@ -45,4 +45,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptorCase{"ForTheSignalPipe", 7, "cannot create the signal pipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Under an address space limit the start either goes ahead or names the want of memory, never
+// the terminal's type or the locale. (A sanitizer build cannot run under such a limit at all.)
+TEST(TooLittleMemory, IsNamedAsTheCauseAtEveryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#endif
+  for (int kib = 2048; kib <= 8192; kib += 256) {
+    const std::string script = "ulimit -v " + std::to_string(kib) + "; exec \"$1\"";
+    ptytest::PtySession s({.argv = {"/bin/bash", "-c", script, "bash", APPGEN_EXECUTABLE}});
+    const bool started = s.wait_for_text("press any key to continue...", ptytest::Millis{3000});
+    if (started) continue;
+    auto status = s.wait_exit();
+    ASSERT_TRUE(status && status->exited) << kib << " KiB\n" << s.output();
+    if (status->code == 127) continue;  // too little even to load the program
+    EXPECT_EQ(status->code, 2) << kib << " KiB\n" << s.output();
+    EXPECT_NE(s.output().find("Cannot allocate memory"), std::string::npos) << kib << " KiB\n"
+                                                                            << s.output();
+    EXPECT_EQ(s.output().find("TERM"), std::string::npos) << kib << " KiB\n" << s.output();
+    EXPECT_EQ(s.output().find("locale is installed"), std::string::npos) << kib << " KiB\n"
+                                                                         << s.output();
+  }
+}
+
 }  // namespace
