@@ -57,8 +57,7 @@ bool lacks_resources(int error) {
 }
 
 void throw_if_lacking_resources(int error, const char* step) {
-  if (lacks_resources(error))
-    throw std::system_error(std::error_code(error, std::generic_category()), step);
+  if (lacks_resources(error)) throw std::system_error(error, std::generic_category(), step);
 }
 
 // terminfo says only that it found no entry; whether it could have opened one tells whether it

@@ -87,8 +87,7 @@ void on_crash(int number) {
 
 void open_wake_pipe() {
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::system_error(std::error_code(errno, std::generic_category()),
-                            "cannot create the signal pipe");
+    throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
 }
 
 void close_wake_pipe() {
