@@ -7,6 +7,8 @@
 #include "app/keywait.h"
 #include "app/record.h"
 #include "kit/getcstr.h"
+#include "kit/keys.h"
+#include "kit/tones.h"
 #include "platform/conio.h"
 
 namespace app {
@@ -15,6 +17,7 @@ namespace {
 constexpr int kFirstFieldRow = 7;
 constexpr int kContactColumn = 16;
 constexpr int kSystemColumn = 23;
+constexpr int kEndOfFileMark = 26;  // Ctrl-Z
 
 struct EntryField {
   const char* label;
@@ -28,9 +31,34 @@ EntryField entry(const char* label, char (&member)[Width]) {
   return {label, member, static_cast<int>(Width) - 2};
 }
 
+// The application file is one line of text: a line feed (Ctrl-Enter, Ctrl-J) in an answer
+// would end it early, and so would Ctrl-Z for DOS and Windows programs, which take it as the end
+// of the file. They are refused as the field refuses a key, with the short tone. (Enter, the
+// other line end, ends the field and is never stored.)
+int refuse_record_breaks(int* key) {
+  if (*key == kit::kCtrlEnter || *key == kEndOfFileMark) {
+    kit::shrtbeep();
+    *key = 0;
+  }
+  return *key;
+}
+
+// Assigns the filter for the fields read in its lifetime, whichever way they end.
+class RecordBreaksRefused {
+ public:
+  RecordBreaksRefused() : earlier_(kit::asc_exit) { kit::asc_exit = refuse_record_breaks; }
+  ~RecordBreaksRefused() { kit::asc_exit = earlier_; }
+  RecordBreaksRefused(const RecordBreaksRefused&) = delete;
+  RecordBreaksRefused& operator=(const RecordBreaksRefused&) = delete;
+
+ private:
+  kit::key_hook earlier_;
+};
+
 // Enter alone ends a field, refusals sound the short tone, Backspace erases, and a full field
 // waits for Enter.
 void read_answer(const EntryField& field) {
+  RecordBreaksRefused refused;
   kit::getcstr(field.maxlen, kit::kExitEnter, 0, 1, 0, field.member, 1);
 }
 

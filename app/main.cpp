@@ -7,8 +7,10 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +18,10 @@
 
 #include "app/flow.h"
 #include "app/record.h"
+#include "app/recovery.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
+#include "platform/file_text.h"
 #include "platform/run.h"
 
 namespace {
@@ -73,7 +77,8 @@ Exit status:
   0    the application file was written
   1    the application file could not be written
   2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
-       UTF-8 locale), or a bad argument
+       UTF-8 locale, too few file descriptors or too little memory), or a bad
+       argument
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
@@ -127,6 +132,42 @@ int ending_of(const platform::RunOutcome& outcome) {
   return outcome.status;
 }
 
+// Room the start needs at the least: with less, a step of it (the locale's tables, the C++
+// runtime's reserve for its exceptions) would fail in a way that cannot say why.
+// (malloc: the nothrow operator new would throw inside, and with no room even for that, end the
+// program; the pointer is volatile so that the compiler takes the allocation as it is written.)
+bool room_to_start() {
+  constexpr std::size_t kRoomToStart = 1 << 20;
+  void* volatile room = std::malloc(kRoomToStart);
+  const bool had = room != nullptr;
+  std::free(room);
+  return had;
+}
+
+// The form on the terminal, once what the application file needs at its end is taken: a start
+// that cannot have the resources it needs names them and ends before the first screen.
+int run_form_on_terminal() {
+  if (!room_to_start()) {
+    std::fprintf(stderr, "%s: not enough memory to start (%s)\n", program_invocation_short_name,
+                 std::strerror(ENOMEM));
+    return kCannotRunHere;
+  }
+  try {
+    if (!platform::reserve_for_the_file()) {
+      say("too few file descriptors are free to write the application file (" +
+          std::generic_category().message(errno) +
+          "); raise the limit (ulimit -n) and start again");
+      return kCannotRunHere;
+    }
+    return ending_of(platform::run(platform::open_console, app::run_form));
+  } catch (const std::bad_alloc&) {
+    say("not enough memory (" + std::generic_category().message(ENOMEM) + ")");
+  } catch (const std::system_error& failure) {
+    say(failure.what());
+  }
+  return kCannotRunHere;
+}
+
 enum class Request { run_form, help, version, refused };
 
 // What the arguments ask for; the first one that is not understood is refused.
@@ -172,5 +213,7 @@ int main(int argc, char** argv) {
     case Request::run_form:
       break;
   }
-  return ending_of(platform::run(platform::open_console, app::run_form));
+  int status = run_form_on_terminal();
+  if (app::unwritten_file) say(app::keep_unwritten_answers(*app::unwritten_file));
+  return status;
 }

@@ -1,6 +1,7 @@
 #include "app/record.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "app/keywait.h"
@@ -13,6 +14,7 @@ infoall info;
 char firstname[12];
 char file2[13];
 int exit_status = 0;
+std::optional<UnwrittenFile> unwritten_file;
 
 namespace {
 
@@ -53,7 +55,15 @@ bool write_members(con::File* file) {
   return ok;
 }
 
-void fail(const char* message) {
+std::string application_line() {
+  std::string line;
+  for (const Member& m : members()) line += m.text;
+  return line;
+}
+
+// error: errno as the failed step left it.
+void fail(const char* message, int error) {
+  unwritten_file = UnwrittenFile{file2, error, application_line()};
   con::clrscr();
   con::fprintf(con::error_stream, "%s", message);
   exit_status = 1;
@@ -87,9 +97,10 @@ void getbbsname() {
 void write_application() {
   comma();
   getbbsname();
+  unwritten_file.reset();
   con::File* fileopen = con::fopen(file2, "w");
   if (fileopen == nullptr) {
-    fail("Error opening application file.");
+    fail("Error opening application file.", errno);
     return;
   }
   // The messages stay on the screen until the closing key, so none needs a wait to be read.
@@ -97,7 +108,7 @@ void write_application() {
   bool written = write_members(fileopen);
   bool closed = con::fclose(fileopen) == 0;
   if (!written || !closed) {
-    fail("Error writing application file.");
+    fail("Error writing application file.", errno);
     return;
   }
   con::printf("\nApplication file created....");

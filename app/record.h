@@ -1,6 +1,9 @@
 // The application record, its one instance, and the application file.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace app {
 
 struct infoall {
@@ -41,5 +44,17 @@ void getbbsname();
 // The closing steps once the answers are confirmed: the line is built, the file named after the
 // board is written, and the operator is told.
 void write_application();
+
+// An application file that could not be written: its name as the form has it, the cause (an
+// errno value), and the line that was to be its contents.
+struct UnwrittenFile {
+  std::string name;
+  int error = 0;
+  std::string line;
+};
+
+// Set by write_application when the file could not be written, so that the answers can be kept
+// once the terminal is back; empty otherwise.
+extern std::optional<UnwrittenFile> unwritten_file;
 
 }  // namespace app

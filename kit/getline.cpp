@@ -40,8 +40,6 @@ struct Editor {
   int pos = 0;  // the edit position, 0 to n
   int len = 0;  // the text's length, 0 to n
   bool changed = false;
-  // Whether the exit tests can let any text through; when they cannot, they are not applied.
-  bool exit_tests_apply = true;
 
   bool uses_picture() const { return fieldtype > 0; }
   bool fixed() const { return fieldtype == kFixedPicture; }
@@ -177,7 +175,7 @@ void remove_at(Editor& e, int p) {
 // ---- actions of the key table ----
 
 Outcome exit_edit(Editor& e, int key) {
-  if (e.exit_tests_apply && e.clear == 2 && e.len == 0) {
+  if (e.clear == 2 && e.len == 0) {
     warn(e);
     return kGoOn;
   }
@@ -438,19 +436,11 @@ int next_key(const Editor& e, bool at_literal) {
 // Writes the text back when it was changed; false when the integer picture turns the exit down.
 bool finish(const Editor& e) {
   if (e.changed) std::memcpy(e.buffer, e.text, static_cast<std::size_t>(e.len) + 1);
-  if (e.exit_tests_apply && e.integer() && blankgap(e.text) != 0) {
+  if (e.integer() && blankgap(e.text) != 0) {
     warn(e);
     return false;
   }
   return true;
-}
-
-// Whether editing can give a text that the exit tests let through. Only the integer picture
-// with clear 2 can lack one: its text must not be empty, and when the first position takes a
-// character, Del at position 0 cuts any text down to its last character, which always passes
-// the blank-gap test. Only a letter first, which must also be a sign or a digit, takes none.
-bool exit_tests_can_pass(const Editor& e) {
-  return !e.integer() || e.clear != 2 || rule_at(e, 0) != 'A';
 }
 
 int field_length(int maxlen, int fieldtype, const char* picture) {
@@ -514,7 +504,6 @@ int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit, int
   e.exitkey = exitkey;
   e.fieldtype = fieldtype;
   e.picture = picture;
-  e.exit_tests_apply = exit_tests_can_pass(e);
   start(e);
   // A literal equal to exitkey whose exit is turned down would end the edit again at once,
   // without end: until the edit goes on, keys are read at its position instead.

@@ -22,9 +22,10 @@ enum FieldType {
 // Edits buffer in a field of maxlen cells (1 to 79; in the picture types no more than the
 // picture has) that begins at the cursor.
 //   clear     0: edit the text in buffer; 2: start empty and refuse the exit keys while the text
-//             is empty; anything else: start empty. An integer picture that takes no character
-//             at all (a letter first) applies neither this test nor the blank-gap test: its
-//             exit keys end the edit.
+//             is empty; anything else: start empty. Every field with cells can pass both this
+//             test and the integer picture's blank-gap test, since Ins puts a blank wherever
+//             the text has room, even where no typed character is taken (an integer picture's
+//             letter first), so both always apply.
 //   beep_sw   not 0: refused keys sound beep.
 //   autoexit  not 0: the edit ends as soon as a stored character fills the field.
 //   upper_sw  not 0: characters are stored in upper case.

@@ -64,6 +64,9 @@ int default_fkey_exit(int*) {
 int default_ext_exit(int* key) {
   return *key;
 }
+int default_asc_exit(int* key) {
+  return *key;
+}
 
 chr_hook chr_exit = default_chr_exit;
 key_hook f1_exit = default_fkey_exit, f2_exit = default_fkey_exit, f3_exit = default_fkey_exit,
@@ -71,6 +74,7 @@ key_hook f1_exit = default_fkey_exit, f2_exit = default_fkey_exit, f3_exit = def
          f7_exit = default_fkey_exit, f8_exit = default_fkey_exit, f9_exit = default_fkey_exit,
          f10_exit = default_fkey_exit;
 key_hook ext_exit = default_ext_exit;
+key_hook asc_exit = default_asc_exit;
 
 int gdosint(int intno, intregs* inregs, intregs* outregs) {
   if (intno == 0) return 0;
@@ -118,7 +122,8 @@ int get_chr(int mode) {
       ext_exit(&key);
     return key;
   }
-  if (passes_filter(mode, key)) return key;
+  asc_exit(&key);
+  if (key == 0 || passes_filter(mode, key)) return key;
   beep();
   return 0;
 }

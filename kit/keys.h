@@ -3,10 +3,15 @@
 //
 // Hooks: get_chr calls chr_exit again and again while it waits for a key (with the default
 // chr_exit it waits in the keyboard read instead, without polling), f1_exit .. f10_exit
-// for F1 .. F10 (codes -59 .. -68) and ext_exit for every other extended key. A key hook may
+// for F1 .. F10 (codes -59 .. -68), ext_exit for every other extended key, and asc_exit for
+// every ordinary key (a character code) before its mode's test. A key hook may
 // change the code through its pointer; get_chr returns what it finds there, and 0 makes the
 // keystroke vanish. An application assigns its own function to a hook, and puts the default
-// back by assigning default_chr_exit, default_fkey_exit or default_ext_exit.
+// back by assigning default_chr_exit, default_fkey_exit, default_ext_exit or default_asc_exit.
+// A hook that refuses a character a field would take (a line end, say), for every field read
+// while it is assigned, sounds the field's tone itself and makes the keystroke vanish:
+//   int no_line_ends(int* key) { if (*key == 10) { kit::shrtbeep(); *key = 0; } return *key; }
+//   kit::asc_exit = no_line_ends;
 //
 // Part of appgen's field-entry kit, included as <appgen/kit/keys.h> (a whole program: see
 // <appgen/platform/terminal/terminal.h>). For example, help on F1 that leaves the field as it was:
@@ -56,11 +61,13 @@ using key_hook = int (*)(int* key);
 void default_chr_exit();
 int default_fkey_exit(int* key);  // leaves the code alone, returns 0
 int default_ext_exit(int* key);   // leaves the code alone, returns it
+int default_asc_exit(int* key);   // leaves the code alone, returns it
 
 extern chr_hook chr_exit;
 extern key_hook f1_exit, f2_exit, f3_exit, f4_exit, f5_exit, f6_exit, f7_exit, f8_exit, f9_exit,
     f10_exit;
 extern key_hook ext_exit;
+extern key_hook asc_exit;
 
 // Issues service interrupt intno with the registers of inregs and stores the registers after it
 // in outregs (which may be inregs). 0 for success, else the service's error code (99 for 0).

@@ -30,9 +30,11 @@ int getche();
 // The application file: a text file created or replaced in the console's file directory, under
 // the name platform::file_name_on_disk gives (file_name.h); its contents are the bytes written.
 // It replaces an earlier file of that name only when closed whole; until then the earlier file is
-// untouched. The replacement keeps of the earlier file's permissions what the system lets it
-// keep, and a new file gets those a plain create gives (each system's file code, posix_file.cpp
-// and windows_file.cpp, says which). A line feed is written as carriage return and line feed.
+// untouched. Where the directory takes no new file beside it or refuses the replacement, but the
+// earlier file may be written, the close writes over that file in place instead. The replacement
+// keeps of the earlier file's permissions what the system lets it keep, and a new file gets those
+// a plain create gives (each system's file code, posix_file.cpp and windows_file.cpp, says which).
+// A line feed is written as carriage return and line feed.
 struct File;
 // Only mode "w" is provided. Null when the name is refused ("", "." or ".."), when something
 // other than a file the user may write stands under that name, or when the file cannot be
@@ -40,7 +42,7 @@ struct File;
 File* fopen(const char* name, const char* mode);
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 // 0 when every write and the replacement succeeded, EOF otherwise; the file is released either
-// way.
+// way. After a failure of fopen or fclose, errno tells its cause.
 int fclose(File* file);
 
 }  // namespace con

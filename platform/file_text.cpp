@@ -1,5 +1,7 @@
 #include "platform/file_text.h"
 
+#include <cerrno>
+
 #include "platform/console.h"
 #include "platform/file_faults.h"
 #include "platform/file_name.h"
@@ -7,9 +9,19 @@
 namespace platform {
 
 std::optional<std::string> name_to_write(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") return std::nullopt;
+  if (std::string_view(mode) != "w") {
+    errno = EINVAL;
+    return std::nullopt;
+  }
   std::optional<std::string> disk_name = file_name_on_disk(name);
-  if (!disk_name || file_step_fails(FileStep::open)) return std::nullopt;
+  if (!disk_name) {
+    errno = EINVAL;
+    return std::nullopt;
+  }
+  if (file_step_fails(FileStep::open)) {
+    errno = EIO;
+    return std::nullopt;
+  }
   return disk_name;
 }
 

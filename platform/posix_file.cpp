@@ -1,44 +1,95 @@
 // The application file on a POSIX system. The new contents go to a hidden file beside the target
-// and replace it by a rename only once they are closed whole; the earlier file, if any, is left
-// as it was until then.
+// and replace it by a rename only once they are written whole; the earlier file, if any, is left
+// as it was until then. Where the directory takes no new file or refuses the rename (read-only,
+// or sticky with another user's file in it) but the earlier file may be written, the contents are
+// written over it in place instead, as a plain write would. Every failure leaves errno set to its
+// cause.
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "platform/conio.h"
 #include "platform/console.h"
 #include "platform/file_text.h"
 
-namespace con {
+namespace {
 
-struct File final : platform::TextFile {
-  File(std::filesystem::path target, std::filesystem::path temporary, int fd)
-      : target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
-
-  std::filesystem::path target;
-  std::filesystem::path temporary;
-  int fd = -1;
+// Failures report errno; this keeps it across the clean-up after one.
+class KeptErrno {
+ public:
+  KeptErrno() : errno_(errno) {}
+  ~KeptErrno() { errno = errno_; }
+  KeptErrno(const KeptErrno&) = delete;
+  KeptErrno& operator=(const KeptErrno&) = delete;
 
  private:
-  bool write_all(std::string_view bytes) override {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-      ssize_t n = ::write(fd, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
+  int errno_;
+};
+
+// Descriptors set aside at the start, so that the directory and the temporary file can be opened
+// however many the rest of the program has taken by the end; the first open gives them back.
+std::array<int, 2> reserved_descriptors = {-1, -1};
+
+void release_reserved_descriptors() {
+  for (int& fd : reserved_descriptors) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+bool write_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A write past the file size limit fails with EFBIG instead of ending the program.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &earlier_);
+  }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &earlier_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction earlier_ {};
+};
+
+}  // namespace
+
+namespace con {
+
+// The text is kept until the close, which writes it whole or not at all.
+struct File final : platform::TextFile {
+  std::filesystem::path target;
+  std::optional<struct stat> earlier;  // the file at the target, when the program may write it
+  std::string temporary;               // empty when the directory takes no new file
+  int fd = -1;                         // the temporary file's, or in place the target's
+  std::string bytes;
+
+ private:
+  bool write_all(std::string_view text) override {
+    bytes += text;
     return true;
   }
 };
@@ -53,12 +104,13 @@ mode_t ordinary_file_mode() {
 }
 
 // What stands at the target now: nothing, a file the program may write, or something that
-// cannot be replaced (a directory, a file the user may not write).
+// cannot be replaced (a directory, a file the user may not write), errno telling why.
 enum class Earlier { none, writable_file, in_the_way };
 
 Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
   if (::stat(target.c_str(), &status) != 0)
     return errno == ENOENT ? Earlier::none : Earlier::in_the_way;
+  if (S_ISDIR(status.st_mode)) errno = EISDIR;
   if (!S_ISREG(status.st_mode)) return Earlier::in_the_way;
   // Whether a plain open for writing would be allowed, by the effective user and groups.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Earlier::in_the_way;
@@ -78,17 +130,38 @@ bool take_over(int fd, const struct stat& earlier) {
   return ::fchmod(fd, mode) == 0;
 }
 
+void close_file(File& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
 void discard(File* file) {
-  if (file->fd >= 0) ::close(file->fd);
-  std::error_code ignored;
-  std::filesystem::remove(file->temporary, ignored);
+  KeptErrno kept;
+  close_file(*file);
+  if (!file->temporary.empty()) ::unlink(file->temporary.c_str());
   delete file;
+}
+
+// A new private file beside the target, with the mode the replacement is to have.
+bool make_temporary(File& file, const std::filesystem::path& dir, const std::string& disk_name) {
+  std::string pattern = (dir / ("." + disk_name + ".XXXXXX")).string();
+  file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (file.fd < 0) return false;
+  file.temporary = pattern;
+  return file.earlier ? take_over(file.fd, *file.earlier)
+                      : ::fchmod(file.fd, ordinary_file_mode()) == 0;
+}
+
+bool open_in_place(File& file) {
+  file.fd = ::open(file.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  return file.fd >= 0;
 }
 
 // The rename is on disk only once its directory is: without this a crash soon after could
 // bring back the earlier file. The answers are written whole either way, so a directory that
 // cannot be synced (some file systems refuse) is no failure.
 void sync_directory_of(const std::filesystem::path& target) {
+  KeptErrno kept;
   int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
@@ -96,27 +169,65 @@ void sync_directory_of(const std::filesystem::path& target) {
   ::close(dir);
 }
 
+bool written_to_disk(File& file) {
+  bool ok = write_bytes(file.fd, file.bytes) && ::fsync(file.fd) == 0;
+  KeptErrno kept;
+  const bool closed = ::close(file.fd) == 0;
+  file.fd = -1;
+  return ok && closed;
+}
+
+// Whether the temporary file went to disk whole and took the target's place; refused tells
+// whether it failed only for the rename.
+bool replaced(File& file, bool& refused) {
+  if (!written_to_disk(file)) return false;
+  refused = ::rename(file.temporary.c_str(), file.target.c_str()) != 0;
+  if (refused) return false;
+  file.temporary.clear();
+  sync_directory_of(file.target);
+  return true;
+}
+
+bool written_in_place(File& file) {
+  if (file.fd < 0 && !open_in_place(file)) return false;
+  return ::ftruncate(file.fd, 0) == 0 && written_to_disk(file);
+}
+
+bool kept_on_disk(File& file) {
+  FileSizeSignalIgnored ignored;
+  if (file.temporary.empty()) return written_in_place(file);
+  bool refused = false;
+  if (replaced(file, refused)) return true;
+  if (!refused || !file.earlier) return false;
+  ::unlink(file.temporary.c_str());
+  file.temporary.clear();
+  return written_in_place(file);
+}
+
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
+  release_reserved_descriptors();
   std::optional<std::string> disk_name = platform::name_to_write(name, mode);
   if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();
-  std::filesystem::path target = dir / *disk_name;
+  auto* file = new File;
+  file->target = dir / *disk_name;
   struct stat status {};
-  const Earlier earlier = earlier_file(target, status);
-  if (earlier == Earlier::in_the_way) return nullptr;
-  std::string pattern = (dir / ("." + *disk_name + ".XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return nullptr;
-  File* file = new File{target, pattern, fd};
-  const bool mode_set = earlier == Earlier::writable_file ? take_over(fd, status)
-                                                          : ::fchmod(fd, ordinary_file_mode()) == 0;
-  if (!mode_set) {
-    discard(file);
-    return nullptr;
+  switch (earlier_file(file->target, status)) {
+    case Earlier::in_the_way:
+      discard(file);
+      return nullptr;
+    case Earlier::writable_file:
+      file->earlier = status;
+      break;
+    case Earlier::none:
+      break;
   }
-  return file;
+  if (make_temporary(*file, dir, *disk_name)) return file;
+  if (file->fd < 0 && file->earlier && open_in_place(*file)) return file;
+  discard(file);
+  return nullptr;
 }
 
 std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file) {
@@ -125,20 +236,63 @@ std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* 
 
 int fclose(File* file) {
   if (file == nullptr) return EOF;
-  bool ok = file->written_whole() && ::fsync(file->fd) == 0;
-  ok = ::close(file->fd) == 0 && ok;
-  file->fd = -1;
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(file->temporary, file->target, ec);
-    ok = !ec;
-  }
-  if (ok) {
-    sync_directory_of(file->target);
-    platform::note_file_kept();
-  }
+  const bool ok = file->written_whole() ? kept_on_disk(*file) : (errno = EIO, false);
+  if (ok) platform::note_file_kept();
   discard(file);
   return ok ? 0 : EOF;
 }
 
 }  // namespace con
+
+namespace platform {
+
+namespace {
+
+// A descriptor held for the file, above the standard streams: a closed one must stay closed,
+// or the reserve would stand in for standard input or output when the terminal is looked for.
+int reserve_descriptor() {
+  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int above = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(fd);
+  errno = error;
+  return above;
+}
+
+}  // namespace
+
+bool reserve_for_the_file() {
+  for (int& fd : reserved_descriptors) {
+    if (fd < 0) fd = reserve_descriptor();
+    if (fd < 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::filesystem::path temporary_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+}  // namespace
+
+std::optional<std::string> keep_in_recovery_file(const std::string& disk_name,
+                                                 std::string_view text) {
+  const std::filesystem::path name(disk_name);
+  const std::string extension = name.extension().string();
+  std::string path =
+      (temporary_directory() / (name.stem().string() + "-XXXXXX" + extension)).string();
+  // Mode 0600, a name no file had, never through a link.
+  int fd = ::mkostemps(path.data(), static_cast<int>(extension.size()), O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FileSizeSignalIgnored ignored;
+  bool ok = write_bytes(fd, with_pc_line_ends(text)) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok ? std::optional<std::string>(path) : std::nullopt;
+}
+
+}  // namespace platform

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and then runs the form or the tests.
 #   tools/setup.sh run    release build, then appgen in the current directory
 #   tools/setup.sh test   sanitizer build with warnings as errors, then every test, each fuzz
-#                         target for 20 s, and what the windows step does
+#                         target for 60 s (all at once), and what the windows step does
 #   tools/setup.sh linux  the same build and CTest suite alone: no fuzzing, no Windows step
 #   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 #   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
@@ -77,10 +77,9 @@ build() {
 }
 
 # Builds the fuzz targets with clang in a configuration of their own (only the libraries they
-# need), then runs each for the given seconds, as many at a time as there are cores (at most
-# 8). Any finding fails.
+# need), then runs them all at once, each for the given seconds. Any finding fails.
 fuzz() {
-  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs
+  local seconds=$1 dir="$root/build/fuzz" started=$SECONDS log jobs targets
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   log=$(mktemp)
@@ -92,9 +91,10 @@ fuzz() {
     exit 1
   fi
   rm -f "$log"
+  targets=$(find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//')
   echo "fuzz targets built in $((SECONDS - started)) s; each runs for $seconds s"
-  if ! find "$dir/tests/fuzz" -maxdepth 1 -name '*_fuzz' -type f -printf '%f\n' | sed 's/_fuzz$//' |
-    xargs -P "$jobs" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} "$seconds"; then
+  if ! xargs -P "$(wc -w <<<"$targets")" -I{} "$root/tests/fuzz/run_target.sh" "$dir" {} \
+    "$seconds" <<<"$targets"; then
     echo "fuzzing found a fault" >&2
     exit 1
   fi
@@ -145,7 +145,7 @@ case "$what" in
     fi
     install_packages "${windows_packages[@]}"
     linux_build_and_test
-    fuzz 20
+    fuzz 60
     windows_build_and_test
     ;;
   linux)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,34 @@ std::string errno_text(int error) {
   return std::strerror(error);
 }
 
+// A failure for want of descriptors or memory, which says nothing about the terminal.
+bool lacks_resources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+void throw_if_lacking_resources(int error, const char* step) {
+  if (lacks_resources(error)) throw std::system_error(error, std::generic_category(), step);
+}
+
+// terminfo says only that it found no entry; whether it could have opened one tells whether it
+// lacked a descriptor. 0 when an open succeeds.
+int errno_of_an_open() {
+  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// A locale that cannot be loaded for want of memory fails without a word (errno stays 0):
+// whether room to map one could be had tells. The mapping's errno, or 0.
+int errno_of_a_locale_load() {
+  constexpr std::size_t kLocaleRoom = 1 << 20;  // more than a UTF-8 locale's character tables
+  void* room = ::mmap(nullptr, kLocaleRoom, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return errno;
+  ::munmap(room, kLocaleRoom);
+  return 0;
+}
+
 // Why descriptor fd (named as `name`) is not a terminal: closed, or something else.
 std::string not_a_terminal(const char* name, int error) {
   if (error == EBADF) return std::string(name) + " is closed";
@@ -64,11 +93,13 @@ class TerminalFile {
     if (::isatty(STDOUT_FILENO)) {
       const char* path = ::ttyname(STDOUT_FILENO);
       fd_ = path == nullptr ? -1 : open_device(path);
+      if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
       shared_ = fd_ < 0;
       return;
     }
     const int stdout_error = errno;
     fd_ = open_device("/dev/tty");
+    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
     if (fd_ < 0)
       problem_ = not_a_terminal("standard output", stdout_error) +
                  ", and the controlling terminal /dev/tty cannot be opened: " + errno_text(errno) +
@@ -223,12 +254,16 @@ Opened open_console() {
   auto terminal = std::make_unique<TerminalFile>();
   if (auto problem = unusable_terminal(*terminal)) return cannot_open(*problem);
   std::optional<Terminfo> info = read_terminfo(nullptr);
+  if (!info)
+    throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
   if (auto problem = unusable_terminal_type(info)) return cannot_open(*problem);
   const std::string codeset = environment_codeset();
-  if (!use_utf8_characters())
+  if (!use_utf8_characters()) {
+    throw_if_lacking_resources(errno_of_a_locale_load(), "cannot load the UTF-8 locale");
     return cannot_open(
         "no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
+  }
   TerminalLink link = link_to(*terminal);
   link.charset = terminal_charset(*terminal, codeset);
   return {.session =

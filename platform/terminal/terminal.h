@@ -36,7 +36,9 @@ namespace platform {
 // error); on the quit keys, 130 with "the form was left; no application file was written" on
 // standard error, or 0 once a close kept an application file; a signal that ends the process
 // (SIGTERM, SIGHUP, SIGINT) ends it by that signal, the terminal restored. A program that
-// decides its own statuses and words calls run and reads the outcome.
+// decides its own statuses and words calls run and reads the outcome. A start that lacks
+// descriptors or memory throws std::system_error (or std::bad_alloc) naming the step and its
+// cause, the terminal untouched.
 int run_on_terminal(const std::function<int()>& body);
 
 }  // namespace platform

@@ -347,9 +347,7 @@ Keystroke TerminalConsole::read_key() {
     if (!keys_.empty()) break;
     wait_for_input(until_escape_deadline(kNoLimit));
   }
-  Keystroke key = keys_.front().key;
-  keys_.pop_front();
-  return key;
+  return keys_.pop();
 }
 
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
@@ -381,8 +379,7 @@ void TerminalConsole::read_terminal() {
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) end_by(SIGHUP);  // the terminal is gone
   Millis at = now();
-  if (at - last_read_ >= kBurstGap) ++burst_;
-  last_read_ = at;
+  keys_.bytes_read(at);
   key_wait_.key_came();
   std::vector<Keystroke> keys;
   const std::string_view read(bytes, static_cast<std::size_t>(n));
@@ -415,12 +412,13 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
   }
 }
 
-// A character typed that the screen cannot hold is refused with a bell. A terminal that answered
-// the keyboard protocol query reports its keys unambiguously once asked to.
+// A character typed that the screen cannot hold is refused with a bell, once in a burst. A
+// terminal that answered the keyboard protocol query reports its keys unambiguously once asked
+// to.
 void TerminalConsole::take_notes() {
   DecoderNotes notes = decoder_.take_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
-  for (int i = 0; i < notes.refused_characters; ++i) out_ += caps_.bell_sound;
+  if (notes.refused_characters > 0 && keys_.refusal_sounds()) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0) answer(SessionEvent::kKeyReportsKnown);
 }
 
@@ -445,7 +443,8 @@ void TerminalConsole::take_key(Keystroke key, Millis at) {
     refuse_key();
     return;
   }
-  queue_key(key, at);
+  keys_.push(key, at);
+  announce_dropped();
 }
 
 // As a refused key sounds.
@@ -463,30 +462,14 @@ void TerminalConsole::end_by(int signal) {
   throw TerminalSignal{signal};
 }
 
-void TerminalConsole::queue_key(Keystroke key, Millis at) {
-  if (dropped_burst_ == burst_) return;
-  if (keys_.size() >= kMostKeysWaiting) {
-    announce_dropped(burst_);
-    return;
-  }
-  keys_.push_back({key, at, burst_});
-}
-
-// Typeahead that waited too long (a paste into a field that refuses most of it, each refusal a
-// tone) goes, with the rest of its burst, so that a key typed after it takes effect soon.
 void TerminalConsole::drop_stale_keys() {
-  Millis at = now();
-  while (!keys_.empty() && at - keys_.front().arrived > kStaleAfter) {
-    std::uint64_t burst = keys_.front().burst;
-    while (!keys_.empty() && keys_.front().burst == burst) keys_.pop_front();
-    announce_dropped(burst);
-  }
+  keys_.drop_stale(now());
+  announce_dropped();
 }
 
-void TerminalConsole::announce_dropped(std::uint64_t burst) {
-  if (dropped_burst_ == burst) return;
-  dropped_burst_ = burst;
-  out_ += caps_.bell_sound;
+// Each burst of keys dropped rings the bell once.
+void TerminalConsole::announce_dropped() {
+  if (keys_.take_drop_announcement()) out_ += caps_.bell_sound;
 }
 
 // ---- signals ----
@@ -597,15 +580,22 @@ void TerminalConsole::take_new_size() {
 
 std::uint16_t TerminalConsole::tick_count() {
   flush();
-  wait_for_input(
-      std::min(kPollSlice, until_escape_deadline(tick_clock_.until_next_tick(link_.clock()))));
-  return static_cast<std::uint16_t>(tick_clock_.ticks(link_.clock()));
+  if (tone_muted_) {
+    wait_for_input(Millis{0});
+    ++muted_ticks_;
+  } else {
+    wait_for_input(
+        std::min(kPollSlice, until_escape_deadline(tick_clock_.until_next_tick(link_.clock()))));
+  }
+  return static_cast<std::uint16_t>(tick_clock_.ticks(link_.clock()) + muted_ticks_);
 }
 
 // ---- speaker and bell ----
 
 void TerminalConsole::speaker(std::uint32_t hz) {
   if (hz != 0) {
+    tone_muted_ = !keys_.tone_starts(now());
+    if (tone_muted_) return;
     if (linux_console_) {
       out_ += linux_bell(hz, kLongestLinuxBellMs);
       tone_pitch_set_ = true;
@@ -613,6 +603,8 @@ void TerminalConsole::speaker(std::uint32_t hz) {
     }
     out_ += caps_.bell_sound;
   } else {
+    keys_.tone_ends(now());
+    tone_muted_ = false;
     silence_linux_bell();
   }
 }

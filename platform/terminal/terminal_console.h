@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "platform/run.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_log.h"
+#include "platform/terminal/key_queue.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -58,11 +58,6 @@ class TerminalConsole : public Console {
  public:
   using Millis = std::chrono::milliseconds;
 
-  // How long a key may wait unread before it counts as stale typeahead, the pause between reads
-  // that separates one burst of keys from the next, and how many keys may wait at most.
-  static constexpr Millis kStaleAfter{1000};
-  static constexpr Millis kBurstGap{100};
-  static constexpr std::size_t kMostKeysWaiting = 4096;
   // How long the terminal has to take the bytes that restore it, and how long after the query
   // of the first frame went out its answer is waited for at most, if it has not come yet.
   static constexpr Millis kRestoreLimit{1000};
@@ -79,6 +74,8 @@ class TerminalConsole : public Console {
   bool key_waiting() override;
   Keystroke read_key() override;
   std::uint16_t tick_count() override;
+  // A tone that answers a key of a burst whose error tone has sounded is muted, and takes no
+  // time: while it lasts, each read of the tick count is a tick on (key_queue.h).
   void speaker(std::uint32_t hz) override;
   void bell() override;
 
@@ -90,12 +87,6 @@ class TerminalConsole : public Console {
   void restore();
 
  private:
-  struct WaitingKey {
-    Keystroke key;
-    Millis arrived;
-    std::uint64_t burst;
-  };
-
   // ---- modes and the screen taken and given back ----
   void answer(SessionEvent event);
   void run(SessionStep step);
@@ -129,10 +120,9 @@ class TerminalConsole : public Console {
   void refuse_key();
   [[noreturn]] void quit();
   [[noreturn]] void end_by(int signal);
-  void queue_key(Keystroke key, Millis now);
   void release_stalled_input();
   void drop_stale_keys();
-  void announce_dropped(std::uint64_t burst);
+  void announce_dropped();
   Millis now() const;
 
   // ---- signals ----
@@ -176,12 +166,11 @@ class TerminalConsole : public Console {
   bool drawn_ = false;
   std::string out_;
 
-  Millis last_read_{-kBurstGap};
-  std::uint64_t burst_ = 0;
-  std::optional<std::uint64_t> dropped_burst_;
   QuitKeys quit_keys_;
   KeyWait key_wait_;
-  std::deque<WaitingKey> keys_;
+  KeyQueue keys_;
+  bool tone_muted_ = false;
+  std::uint64_t muted_ticks_ = 0;  // the ticks muted tones took, added to the tick count
 
   bool tone_pitch_set_ = false;
   bool linux_bell_sounding_ = false;

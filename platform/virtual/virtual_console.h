@@ -71,6 +71,8 @@ class VirtualConsole : public Console {
   // The step of writing a file fails from now on, while this console is installed. One step at a
   // time; a later call replaces the earlier one.
   void fail_file_step(FileStep step) { failing_step_ = step; }
+  // Every step of writing a file works again.
+  void clear_file_fault() { failing_step_.reset(); }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/keys.h"
 #include "tests/app/form_fixture.h"
 #include "tests/kit/kit_fixture.h"
 
@@ -187,6 +188,20 @@ TEST_F(EntryScreenTest, OnlyBackspaceErasesAndControlCharactersAreStored) {
   EXPECT_STREQ(info.BBSName, "ac\t\x1b,");
   EXPECT_EQ(text_at(kFirstRow, 15, 6), "ac\t\x1b, ");
   EXPECT_EQ(vc.tones(), std::vector<Tone>(6, Tone{500, 2}));
+}
+
+// The application file's one line must not break: a line feed or the end-of-file mark in an
+// answer is refused like any other key the field refuses, and the answer goes on.
+TEST_F(EntryScreenTest, LineFeedAndEndOfFileMarkAreRefusedWithTheShortTone) {
+  script_keys(vc, "a{Ctrl-Enter}");
+  vc.key({36, 10}).key({44, 26}).type("b{}");
+  script_keys(vc, "{Enter}");
+  answer(std::vector<std::string>(6));
+  app::screen2();
+  EXPECT_STREQ(info.BBSName, "ab{}");
+  EXPECT_EQ(text_at(kFirstRow, 15, 5), "ab{} ");
+  EXPECT_EQ(vc.tones(), std::vector<Tone>(3, Tone{500, 2}));
+  EXPECT_EQ(kit::asc_exit, kit::default_asc_exit) << "the filter outlived the form's fields";
 }
 
 // The whole form on the virtual console: the welcome key, the answers of the entry screens and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +212,28 @@ TEST_F(FlowTest, AWriteProtectedApplicationFileFailsTheOpenAndStaysWhole) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
   EXPECT_EQ(vc.files(), std::vector<std::string>{"Starbase.txt"});
+}
+
+// What could not be written is kept for the end: the file's name, the cause, and the line.
+TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
+  for (platform::FileStep step : {platform::FileStep::open, platform::FileStep::close}) {
+    SetUp();
+    set(info.BBSName, "Starbase");
+    set(info.HUB, "Local HUB");
+    vc.fail_file_step(step);
+    vc.type("  y");
+    app::screen5();
+    ASSERT_TRUE(app::unwritten_file);
+    EXPECT_EQ(app::unwritten_file->name, "Starbase.txt");
+    EXPECT_EQ(app::unwritten_file->error, EIO);
+    EXPECT_EQ(app::unwritten_file->line, "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
+  }
+  SetUp();
+  vc.clear_file_fault();
+  set(info.BBSName, "Starbase");
+  vc.type("  y ");
+  app::screen5();
+  EXPECT_FALSE(app::unwritten_file) << "a file written leaves nothing to keep";
 }
 
 TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {

@@ -187,14 +187,6 @@ bool has_blank_literal(const Arguments& a, int cells) {
   return false;
 }
 
-// An integer picture whose first position is a letter takes no text at all (that position must
-// also take a sign or a digit), so its exit tests cannot pass and the exit keys are taken
-// without them.
-bool no_text_passes_the_exit_tests(const Arguments& a) {
-  return a.fieldtype == kit::kIntegerPicture && a.has_picture && !a.picture.empty() &&
-         a.picture[0] == 'A';
-}
-
 void check_result(const fuzz::RecordingConsole& vc, const Arguments& a,
                   const std::vector<platform::Keystroke>& script, int cells, int result,
                   const char* text) {
@@ -202,8 +194,7 @@ void check_result(const fuzz::RecordingConsole& vc, const Arguments& a,
     fuzz::check_keys_read(vc, script, result);
     // In a picture without literals only typed characters fill the text, and they are written
     // back. (In the free types Right's blank alone makes the text not empty, but is no change.)
-    if (a.clear == 2 && cells > 0 && uses_picture(a) && !has_literal(a, cells) &&
-        !no_text_passes_the_exit_tests(a))
+    if (a.clear == 2 && cells > 0 && uses_picture(a) && !has_literal(a, cells))
       check(text[0] != '\0', "clear 2 takes no exit key while the field is empty");
     return;
   }

@@ -334,13 +334,17 @@ const EditCase kEditCases[] = {
      "#",
      0,
      0},
-    // an integer picture with clear 2 whose first letter takes no character lets no text pass
-    // the exit tests and takes the exit keys as if they passed; literals never do that, as Del
-    // can cut any text down to a last character, which passes
+    // an integer picture with clear 2 keeps its exit tests whatever its picture: Del can cut any
+    // text down to a last character, which passes, and where the first letter takes no typed
+    // character Ins still makes a text (a blank) that passes
     {"ALiteralBlankSecondKeepsTheExitTestsAsDelLeavesATextThatPasses", integer("9 9", 2), "",
      "{Enter}1{Enter}2{Home}{Del}{Enter}", 13, " 2", " 2 #", 0, 2},
-    {"ALetterFirstTakesNoCharacterSoEnterEndsTheEmptyField", integer("A99", 2), "", "1{Enter}", 13,
-     "", "   #", 0, 1},
+    {"ALetterFirstRefusesTheEmptyTextButTakesTheBlankOfIns", integer("A99", 2), "",
+     "1{Enter}{Ins}{Enter}", 13, " ", "   #", 0, 2},
+    // found by fuzzing: the exit tests were dropped for a letter first, so " 5 " and the empty
+    // text left by Ins and Del passed
+    {"ALetterFirstKeepsTheBlankGapTestAfterIns", integer("A99", 2), "",
+     "{Ins}{Right}5{Ins}{Enter}{Home}{Del}{Del}{Del}{Enter}", kStillEditing, " 5 ", "   #", 0, 2},
     {"ALiteralBlankAfterAReachableEndKeepsTheExitTests", integer("99 9", 2), "",
      "{Enter}12{Enter}{Backspace}{Enter}", 13, "1", "1   #", 1, 2},
     {"ANonBlankLiteralKeepsTheExitTests", integer("9-9", 2), "", "{Enter}1{Enter}", 13, "1-",

@@ -186,6 +186,28 @@ TEST_F(KitTest, AReplacingHookChangesOrSwallowsTheCode) {
   EXPECT_TRUE(vc.tones().empty());
 }
 
+// Sees each ordinary key's code; letters become '1', a line end vanishes.
+std::vector<int> ordinary_codes;
+int letters_to_one(int* key) {
+  ordinary_codes.push_back(*key);
+  if (*key >= 'a' && *key <= 'z') *key = '1';
+  if (*key == '\n') *key = 0;
+  return *key;
+}
+
+TEST_F(KitTest, AscExitSeesEachOrdinaryKeyBeforeTheModesTest) {
+  ordinary_codes.clear();
+  kit::asc_exit = letters_to_one;
+  script("a{Ctrl-Enter}{Up}+");
+  EXPECT_EQ(kit::get_chr(2), '1');  // a digit by then: the digits-only mode takes it
+  EXPECT_EQ(kit::get_chr(2), 0);    // vanished: no beep
+  EXPECT_EQ(kit::get_chr(2), -72);
+  EXPECT_TRUE(vc.tones().empty());
+  EXPECT_EQ(kit::get_chr(2), 0);  // left alone, and refused by the mode
+  EXPECT_EQ(vc.tones(), kBeep);
+  EXPECT_EQ(ordinary_codes, (std::vector<int>{'a', '\n', '+'}));
+}
+
 TEST_F(KitTest, DefaultHooksLeaveTheCodeAlone) {
   int key = -59;
   EXPECT_EQ(kit::default_fkey_exit(&key), 0);
@@ -193,6 +215,9 @@ TEST_F(KitTest, DefaultHooksLeaveTheCodeAlone) {
   key = -72;
   EXPECT_EQ(kit::default_ext_exit(&key), -72);
   EXPECT_EQ(key, -72);
+  key = '\n';
+  EXPECT_EQ(kit::default_asc_exit(&key), '\n');
+  EXPECT_EQ(key, '\n');
 }
 
 int waits = 0;

@@ -33,6 +33,7 @@ class KitTest : public ConsoleTest {
     kit::chr_exit = kit::default_chr_exit;
     for (kit::key_hook* hook : function_key_hooks()) *hook = kit::default_fkey_exit;
     kit::ext_exit = kit::default_ext_exit;
+    kit::asc_exit = kit::default_asc_exit;
     ConsoleTest::TearDown();
   }
 

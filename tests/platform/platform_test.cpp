@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#endif
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +18,7 @@
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/file_name.h"
+#include "platform/file_text.h"
 #include "tests/console_fixture.h"
 
 namespace {
@@ -346,6 +353,120 @@ TEST_F(FileTest, RootReplacesAWriteProtectedFileKeepingItsOwnerGroupAndMode) {
   EXPECT_EQ(status.st_uid, kOrdinaryId);
   EXPECT_EQ(status.st_gid, kOrdinaryId);
   EXPECT_EQ(status.st_mode & 07777, 0440u);
+}
+
+// Where no temporary file can replace the earlier file, but the user may write that file, it is
+// written in place: a sticky directory in which the file is another user's (the rename is
+// refused), and a read-only directory (no new file can be made in it).
+TEST_F(FileTest, WhereTheReplacementCannotBeDoneAWritableFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+  struct InPlaceCase {
+    const char* name;
+    mode_t directory_mode;
+    bool users_own_file;
+  };
+  for (const InPlaceCase& c :
+       {InPlaceCase{"sticky", 01777, false}, InPlaceCase{"read-only", 0555, true}}) {
+    std::filesystem::remove_all(vc.directory() / "a.txt");
+    make_file(vc.directory() / "a.txt", "old contents", 0666);
+    if (c.users_own_file) {
+      give_to_ordinary_user(vc.directory() / "a.txt");
+      give_to_ordinary_user(vc.directory());
+    }
+    ASSERT_EQ(::chmod(vc.directory().c_str(), c.directory_mode), 0);
+    const int result = run_as_ordinary_user([] { return replace_file("a.txt", "new") ? 1 : 0; });
+    ASSERT_EQ(::chmod(vc.directory().c_str(), 0755), 0);
+    EXPECT_EQ(result, 1) << c.name;
+    EXPECT_EQ(vc.file_contents("a.txt"), "new") << c.name;
+    EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"}) << c.name;
+    EXPECT_EQ(mode_of(vc.directory() / "a.txt"), 0666u) << c.name;
+  }
+}
+
+// A write past the file size limit fails as an error, the earlier file whole, instead of ending
+// the program by SIGXFSZ.
+TEST_F(FileTest, AWritePastTheFileSizeLimitFailsAndLeavesTheEarlierFileWhole) {
+  make_file(vc.directory() / "a.txt", "old", 0644);
+  give_to_ordinary_user(vc.directory() / "a.txt");
+  give_to_ordinary_user(vc.directory());
+  const int result = run_as_ordinary_user([] {
+    const rlimit tiny{4, 4};
+    if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0) return 0;
+    const bool failed = !replace_file("a.txt", "new contents");
+    return (failed ? 1 : 0) | (errno == EFBIG ? 2 : 0);
+  });
+  EXPECT_EQ(result, 3);
+  EXPECT_EQ(vc.file_contents("a.txt"), "old");
+  EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"});
+}
+
+// The limit of descriptors that leaves just so many free beside those open now.
+rlim_t limit_leaving_free(int free) {
+  int fd = 0;
+  for (;; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && --free == 0) break;
+  return static_cast<rlim_t>(fd + 1);
+}
+
+// The two descriptors taken at the start are what the file needs at the end, when the rest of
+// the program has taken every other one.
+TEST_F(FileTest, TheDescriptorsReservedAtTheStartWriteTheFile) {
+  give_to_ordinary_user(vc.directory());
+  const int result = run_as_ordinary_user([] {
+    // The sanitizer's check of dynamic types needs descriptors of its own for a type it has
+    // not seen yet: one file written first shows it every type the write uses.
+    if (!replace_file("seen.txt", "x")) return 0;
+    const rlimit one_short{limit_leaving_free(1), limit_leaving_free(2)};
+    const rlimit enough{limit_leaving_free(2), limit_leaving_free(2)};
+    if (::setrlimit(RLIMIT_NOFILE, &one_short) != 0) return 0;
+    const bool refused = !platform::reserve_for_the_file() && errno == EMFILE;
+    if (::setrlimit(RLIMIT_NOFILE, &enough) != 0 || !platform::reserve_for_the_file()) return 0;
+    const bool all_taken = ::open("/dev/null", O_RDONLY) < 0;
+    return (refused ? 1 : 0) | (all_taken ? 2 : 0) | (replace_file("a.txt", "new") ? 4 : 0);
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(vc.file_contents("a.txt"), "new");
+}
+
+class RecoveryFileTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    const char* earlier = std::getenv("TMPDIR");
+    if (earlier != nullptr) earlier_tmpdir_ = earlier;
+    std::filesystem::create_directory(vc.directory() / "tmp");
+    ::setenv("TMPDIR", (vc.directory() / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (earlier_tmpdir_)
+      ::setenv("TMPDIR", earlier_tmpdir_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    FileTest::TearDown();
+  }
+
+ private:
+  std::optional<std::string> earlier_tmpdir_;
+};
+
+TEST_F(RecoveryFileTest, KeepsTheTextInAPrivateFileNamedAfterTheApplicationFile) {
+  std::ofstream(vc.directory() / "tmp" / "NightOwl.txt") << "someone else's";
+  const std::optional<std::string> first = platform::keep_in_recovery_file("NightOwl.txt", "a,b\n");
+  const std::optional<std::string> second = platform::keep_in_recovery_file("NightOwl.txt", "c");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  const std::filesystem::path path(*first);
+  EXPECT_EQ(path.parent_path(), vc.directory() / "tmp");
+  EXPECT_EQ(path.filename().string().rfind("NightOwl-", 0), 0u) << path;
+  EXPECT_EQ(path.extension(), ".txt");
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(vc.file_contents("tmp/" + path.filename().string()), "a,b\r\n");
+  EXPECT_EQ(vc.file_contents("tmp/NightOwl.txt"), "someone else's");
+}
+
+TEST_F(RecoveryFileTest, GivesNothingWhereNoFileCanBeMade) {
+  ::setenv("TMPDIR", (vc.directory() / "missing").c_str(), 1);
+  EXPECT_EQ(platform::keep_in_recovery_file("NightOwl.txt", "a,b"), std::nullopt);
 }
 
 #endif

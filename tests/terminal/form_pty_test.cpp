@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,84 @@ TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorWritesTheFileInTheDirectory) 
   EXPECT_EQ(names, (std::vector<std::string>{"a", "a_b,.txt"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "a"));
   EXPECT_EQ(contents("a_b,.txt"), "0992,a/b,,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
+// An application file that cannot be written loses no answers: once the terminal is back, one
+// line names the file and the cause, and where the answers are kept, or shows their line.
+struct UnwrittenCase {
+  const char* name;
+  bool recovery_directory;  // whether $TMPDIR is a directory a file can be made in
+  const char* cause;
+};
+
+class UnwrittenFileTest : public FormInTerminal,
+                          public ::testing::WithParamInterface<UnwrittenCase> {
+ protected:
+  Program program() const override {
+    return {.argv = {APPGEN_EXECUTABLE},
+            .cwd = dir_.path(),
+            .env = {{"TMPDIR", (dir_.path() / "kept").string()}}};
+  }
+  std::string example_line() const {
+    return "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+           "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node";
+  }
+};
+
+TEST_P(UnwrittenFileTest, KeepsTheAnswersAndNamesTheFileAndTheCause) {
+  std::filesystem::create_directory(dir_.path() / "NightOw.txt");  // in the way
+  if (GetParam().recovery_directory) std::filesystem::create_directory(dir_.path() / "kept");
+  type_pass(example());
+  s_->send("y");
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status && status->exited) << screen();
+  EXPECT_EQ(status->code, 1);
+  const std::string out = s_->output();
+  const std::string told = "appgen: the application file NightOw.txt could not be written (" +
+                           std::string(GetParam().cause) + "); ";
+  const std::size_t at = out.find(told);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("Error opening application file."), std::string::npos) << out;
+  const std::string rest = out.substr(at + told.size(), out.find('\r', at) - at - told.size());
+  if (!GetParam().recovery_directory) {
+    EXPECT_EQ(rest, "its line, with the answers: " + example_line());
+    return;
+  }
+  const std::string kept_in = "the answers are kept in " + (dir_.path() / "kept").string() + "/";
+  ASSERT_EQ(rest.substr(0, kept_in.size()), kept_in) << rest;
+  const std::string kept_name = rest.substr(kept_in.size());
+  EXPECT_EQ(kept_name.substr(0, 8), "NightOw-");
+  EXPECT_EQ(dir_.contents("kept/" + kept_name), example_line());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, UnwrittenFileTest,
+                         ::testing::Values(UnwrittenCase{"InARecoveryFile", true, "Is a directory"},
+                                           UnwrittenCase{"OnStandardError", false,
+                                                         "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Past the file size limit the write fails as any failed write does, instead of the program
+// being killed: status 1, the earlier file whole.
+class FileSizeLimitTest : public FormInTerminal {
+ protected:
+  Program program() const override {
+    return {.argv = {"/bin/sh", "-c", "ulimit -f 0; exec \"$1\"", "sh", APPGEN_EXECUTABLE},
+            .cwd = dir_.path()};
+  }
+};
+
+TEST_F(FileSizeLimitTest, AWriteTooLargeFailsWithStatus1AndLeavesTheEarlierFileWhole) {
+  std::ofstream(dir_.path() / "NightOw.txt") << "earlier";
+  type_pass(example());
+  s_->send("y");
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status && status->exited) << "ended by signal " << (status ? status->signal : 0);
+  EXPECT_EQ(status->code, 1);
+  EXPECT_NE(s_->output().find("Error writing application file."), std::string::npos);
+  EXPECT_NE(s_->output().find("could not be written (File too large)"), std::string::npos)
+      << s_->output();
+  EXPECT_EQ(contents("NightOw.txt"), "earlier");
+  EXPECT_EQ(files(), std::vector<std::string>{"NightOw.txt"});
 }
 
 // The closing line names the file as it is on disk, in the terminal's characters, with its size.

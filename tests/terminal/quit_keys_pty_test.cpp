@@ -138,14 +138,17 @@ TEST_F(FormKeysTest, CtrlZSuspendsAndTheFormIsRedrawnWhenContinued) {
   EXPECT_EQ(trimmed_row(6), "     BBS Name: Night");
 }
 
-// The euro sign and the OE ligature have neither a code page 437 code nor a base letter in it: a
-// bell each, nothing stored, the next key taken as usual. o with double acute is stored as o.
-TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEach) {
+// The euro sign and the OE ligature have neither a code page 437 code nor a base letter in it:
+// refused, one bell for the burst they came in, nothing stored, the next key taken as usual; a
+// later burst has its own. o with double acute is stored as o.
+TEST_F(FormKeysTest, ACharacterWithoutACodePage437CodeIsRefusedWithABellEachBurst) {
   to_bbs_name();
   s_->send("A");
   expect_cursor(6, 16);
-  expect_bells_after("\xe2\x82\xac\xc5\x92", 2);  // € and Œ
-  s_->send("\u0151B\r");                          // ő, typed as its base letter
+  expect_bells_after("\xe2\x82\xac\xc5\x92", 1);  // € and Œ
+  std::this_thread::sleep_for(Millis{150});
+  expect_bells_after("\xe2\x82\xac", 1);
+  s_->send("\u0151B\r");  // ő, typed as its base letter
   expect_cursor(7, 15);
   EXPECT_EQ(trimmed_row(6), "     BBS Name: AoB");
 }

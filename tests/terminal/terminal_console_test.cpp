@@ -331,7 +331,7 @@ TEST_F(TerminalConsoleTest, TypeaheadWaitingOverASecondGoesWithItsBurstAndOneBel
 
 TEST_F(TerminalConsoleTest, AtMostSoManyKeysWaitAndTheRestOfTheBurstGoesWithOneBell) {
   first_frame();
-  const std::size_t most = TerminalConsole::kMostKeysWaiting;
+  const std::size_t most = platform::KeyQueue::kMostKeysWaiting;
   const std::string paste(most + 1000, 'x');
   input_.write(paste);
   // Each look takes in what has come, up to a read's worth.
@@ -342,6 +342,37 @@ TEST_F(TerminalConsoleTest, AtMostSoManyKeysWaitAndTheRestOfTheBurstGoesWithOneB
     ++keys;
   }
   EXPECT_EQ(keys, most);
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+}
+
+// The tone answering the first key of a paste sounds; the next one answering the same paste is
+// muted and takes no time: each read of the tick count is a tick on while it lasts, though the
+// clock stands still.
+TEST_F(TerminalConsoleTest, OneToneSoundsForAPasteAndAMutedOneTakesNoTime) {
+  first_frame();
+  input_.write("ab");
+  ASSERT_TRUE(console_->key_waiting());
+  console_->read_key();
+  console_->speaker(500);
+  console_->speaker(0);
+  console_->flush();
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+  console_->read_key();
+  console_->speaker(500);
+  const std::uint16_t first = console_->tick_count();
+  EXPECT_EQ(console_->tick_count(), static_cast<std::uint16_t>(first + 1));
+  console_->speaker(0);
+  const std::uint16_t after = console_->tick_count();
+  EXPECT_EQ(console_->tick_count(), after) << "the clock stood still: no tick";
+  console_->flush();
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 0u);
+  now_ += 200ms;
+  input_.write("c");  // a burst of its own
+  ASSERT_TRUE(console_->key_waiting());
+  console_->read_key();
+  console_->speaker(500);
+  console_->speaker(0);
+  console_->flush();
   EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
 }
 

@@ -29,8 +29,8 @@ class PasteTest : public terminaltest::FormSession {
   }
 };
 
-// The field takes 30 characters and refuses the rest, each with a tone: the refused rest is
-// dropped once it has waited a second, announced by a bell or two, not one tone per key.
+// The field takes 30 characters and refuses the rest with one tone for the paste; what the
+// queue cannot hold is dropped with one bell, so the key after the paste takes effect at once.
 TEST_F(PasteTest, AKeyTypedAfterAPasteOf10000CharactersTakesEffectSoon) {
   s_->send(std::string(10000, 'x'));
   expect_cursor(6, 45);
@@ -66,6 +66,23 @@ TEST_F(PasteTest, SevenAnswersPastedInOneWriteFillTheSevenFields) {
                         "      Zipcode: 97000"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(trimmed_row(6 + i), rows[i]) << s_->screen_text();
   EXPECT_EQ(s_->bells(), 0);
+}
+
+// An answer ten characters longer than its field costs only those ten: refused with one tone,
+// and the tones do not make the rest of the paste stale.
+TEST_F(PasteTest, SevenAnswersPastedWithTheFirstTooLongFillTheSevenFields) {
+  const std::string too_long = "The Night Owl's Roost BBS of Port Elm";  // with "abc", 40
+  s_->send(too_long + "abc\rPat Sample\rLee Doe\r12 Harbor Road\rPort Elm\rOR\r97000\r");
+  ASSERT_TRUE(s_->wait_for_text("press any key...")) << s_->screen_text();
+  const std::string rows[] = {"     BBS Name: " + too_long.substr(0, 30),
+                              "   Sysop Name: Pat Sample",
+                              "Co-Sysop Name: Lee Doe",
+                              "  BBS Address: 12 Harbor Road",
+                              "         City: Port Elm",
+                              "        State: OR",
+                              "      Zipcode: 97000"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(trimmed_row(6 + i), rows[i]) << s_->screen_text();
+  EXPECT_EQ(s_->bells(), 1);
 }
 
 // What was typed ahead of the program's last read goes nowhere: the shell that started it reads
