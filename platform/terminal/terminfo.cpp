@@ -22,6 +22,28 @@ bool flag_capability(const char* name) {
   return tigetflag(name) > 0;
 }
 
+void add_drawing_capabilities(TerminalCapabilities& caps) {
+  caps.row_start = string_capability("cr");
+  caps.left_one = string_capability("cub1");
+  caps.right_one = string_capability("cuf1");
+  caps.up_one = string_capability("cuu1");
+  caps.down_one = string_capability("cud1");
+  caps.to_home = string_capability("home");
+  caps.left_by = string_capability("cub");
+  caps.right_by = string_capability("cuf");
+  caps.up_by = string_capability("cuu");
+  caps.down_by = string_capability("cud");
+  caps.to_column = string_capability("hpa");
+  caps.to_row = string_capability("vpa");
+  caps.erase_line = string_capability("el");
+  caps.erase_below = string_capability("ed");
+  caps.blank_chars = string_capability("ech");
+  caps.insert_blanks = string_capability("ich");
+  caps.scroll_region = string_capability("csr");
+  caps.scroll_up_one = string_capability("ind");
+  caps.last_column_waits = flag_capability("am") && flag_capability("xenl");
+}
+
 TerminalCapabilities capabilities() {
   TerminalCapabilities caps;
   caps.enter_screen = string_capability("smcup");
@@ -34,6 +56,7 @@ TerminalCapabilities capabilities() {
   if (std::string bel = string_capability("bel"); !bel.empty()) caps.bell_sound = bel;
   caps.cursor_move = string_capability("cup");
   caps.bottom_right_scrolls = flag_capability("am") && !flag_capability("xenl");
+  add_drawing_capabilities(caps);
   return caps;
 }
 
@@ -49,7 +72,12 @@ std::vector<TerminfoKey> key_strings() {
 }  // namespace
 
 std::string TerminalCapabilities::move_to(int row, int col) const {
-  const char* bytes = tiparm(cursor_move.c_str(), row, col);
+  return expand_capability(cursor_move, row, col);
+}
+
+std::string expand_capability(const std::string& capability, int first, int second) {
+  if (capability.empty()) return {};
+  const char* bytes = tiparm(capability.c_str(), first, second);
   return bytes == nullptr ? std::string{} : std::string(bytes);
 }
 
