@@ -122,13 +122,14 @@ void FrameWriter::write(ShownScreen& s, const NextFrame& next, std::string& out)
   out += best_bytes;
 }
 
-// More than a few rows' worth of changed cells.
+// Changes on more than a few rows.
 bool FrameWriter::big(const ShownScreen& s, const NextFrame& next) const {
+  constexpr int kFewRows = 3;
   if (s.redraw) return true;
   int changed = 0;
-  for (int r = 0; r < s.rows; ++r)
-    changed += std::max(0, std::min(next.changed[r].last, s.cols) - next.changed[r].first);
-  return changed >= 4 * s.cols;
+  for (int r = 0; r < s.rows && changed <= kFewRows; ++r)
+    if (!next.changed[r].empty() && next.changed[r].first < s.cols) ++changed;
+  return changed > kFewRows;
 }
 
 void FrameWriter::draw(ShownScreen& s, const NextFrame& next, bool every_cell,
@@ -314,26 +315,42 @@ void FrameWriter::put_corner(ShownScreen& s, const Cell* want, int row, int col,
 
 // ---- the cursor ----
 
-// To the cell, by the shortest move, or by writing again the cells on the way when that is
-// shorter still (want: the row's cells wanted; nullptr where they may not be written).
+// To the cell, by the shortest move, or by writing again the cells on the way there from where
+// the cursor is or from the row's start, when that is shorter still (want: the row's cells
+// wanted; nullptr where they may not be written).
 void FrameWriter::go(ShownScreen& s, const Cell* want, int row, int col, std::string& out) const {
   if (s.cursor_row == row && s.cursor_col == col && !s.wrap_pending) return;
-  std::string moved = move(s, row, col);
-  const int from = s.cursor_col;
-  if (want != nullptr && s.cursor_row == row && !s.wrap_pending && from >= 0 && from < col &&
-      col - from <= static_cast<int>(moved.size())) {
-    std::string again;
-    for (int c = from; c < col && again.size() < moved.size(); ++c)
-      again += glyphs()[shown_byte(want[c])];
-    if (again.size() <= moved.size()) {
-      out += again;
-      for (int c = from; c < col; ++c) s.at(row, c) = shown_byte(want[c]);
-      step(s, row, col);
-      return;
+  std::string best = move(s, row, col);
+  int rewrite_from = -1;
+  if (want != nullptr) {
+    const int from = s.cursor_col;
+    if (s.cursor_row == row && !s.wrap_pending && from >= 0 && from < col) {
+      std::string again = written_again(want, from, col, best.size());
+      if (again.size() <= best.size()) {
+        best = std::move(again);
+        rewrite_from = from;
+      }
+    }
+    if (col > 0 && static_cast<std::size_t>(col) < best.size()) {
+      std::string again = move(s, row, 0);
+      again += written_again(want, 0, col, best.size());
+      if (again.size() < best.size()) {
+        best = std::move(again);
+        rewrite_from = 0;
+      }
     }
   }
-  out += moved;
+  out += best;
+  for (int c = std::max(rewrite_from, 0); rewrite_from >= 0 && c < col; ++c)
+    s.at(row, c) = shown_byte(want[c]);
   step(s, row, col);
+}
+
+// The glyphs of the cells [from, to), or as many as make it longer than limit.
+std::string FrameWriter::written_again(const Cell* want, int from, int to, std::size_t limit) {
+  std::string again;
+  for (int c = from; c < to && again.size() <= limit; ++c) again += glyphs()[shown_byte(want[c])];
+  return again;
 }
 
 // The shortest of: the absolute move; from where the cursor is, a move along the row (or back to

@@ -86,6 +86,7 @@ class FrameWriter {
 
   // ---- the cursor ----
   void go(ShownScreen& s, const Cell* want, int row, int col, std::string& out) const;
+  static std::string written_again(const Cell* want, int from, int to, std::size_t limit);
   std::string move(const ShownScreen& s, int row, int col) const;
   std::optional<std::string> horizontal_move(int from, int to) const;
   std::optional<std::string> vertical_move(int from, int to, int col) const;
