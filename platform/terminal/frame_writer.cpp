@@ -28,15 +28,22 @@ const std::array<std::string, 256>& glyphs() {
   return table;
 }
 
+std::size_t wire_length(std::string_view bytes, bool newline_returns) {
+  return bytes.size() + (newline_returns ? std::count(bytes.begin(), bytes.end(), '\n') : 0);
+}
+
 std::string repeated(const std::string& text, int times) {
   std::string made;
   for (int i = 0; i < times; ++i) made += text;
   return made;
 }
 
-// Keeps the shorter; an empty candidate stands for a capability the terminal lacks.
-void keep_shorter(std::optional<std::string>& best, std::string candidate) {
-  if (!best || candidate.size() < best->size()) best = std::move(candidate);
+// Keeps the shorter on the wire, where a terminal whose output modes return at each newline
+// is sent two bytes for it.
+void keep_shorter(std::optional<std::string>& best, std::string candidate,
+                  bool newline_returns = false) {
+  if (!best || wire_length(candidate, newline_returns) < wire_length(*best, newline_returns))
+    best = std::move(candidate);
 }
 
 bool row_blank(const Cell* row, int cols) {
@@ -100,7 +107,7 @@ void FrameWriter::write(ShownScreen& s, const NextFrame& next, std::string& out)
   std::string best_bytes;
   draw(best, next, s.redraw, best_bytes);
   auto consider = [&](ShownScreen tried, std::string bytes) {
-    if (bytes.size() < best_bytes.size()) {
+    if (wire_length(bytes, s.newline_returns) < wire_length(best_bytes, s.newline_returns)) {
       best = std::move(tried);
       best_bytes = std::move(bytes);
     }
@@ -111,10 +118,10 @@ void FrameWriter::write(ShownScreen& s, const NextFrame& next, std::string& out)
     clear_then_draw(cleared, next, bytes);
     consider(std::move(cleared), std::move(bytes));
   }
-  if (std::optional<Scroll> scroll = find_scroll(s, next)) {
+  for (Scroll scroll : scrolls(s, next)) {
     ShownScreen scrolled = s;
     std::string bytes;
-    scroll_then_draw(scrolled, next, *scroll, bytes);
+    scroll_then_draw(scrolled, next, scroll, bytes);
     consider(std::move(scrolled), std::move(bytes));
   }
   s = std::move(best);
@@ -163,7 +170,11 @@ void FrameWriter::scroll_then_draw(ShownScreen& s, const NextFrame& next, Scroll
     step(s, ShownScreen::kNowhere, ShownScreen::kNowhere);
   }
   go(s, nullptr, scroll.bottom, 0, out);
-  out += repeated(scroll_forward_, scroll.by);
+  std::optional<std::string> up;
+  if (!scroll_forward_.empty()) up = repeated(scroll_forward_, scroll.by);
+  if (!caps_.scroll_up_by.empty())
+    keep_shorter(up, expand_capability(caps_.scroll_up_by, scroll.by), s.newline_returns);
+  out += up.value_or(std::string{});
   for (int r = scroll.top; r <= scroll.bottom; ++r)
     for (int c = 0; c < s.cols; ++c)
       s.at(r, c) = r + scroll.by <= scroll.bottom ? s.at(r + scroll.by, c) : kBlank;
@@ -175,12 +186,14 @@ void FrameWriter::scroll_then_draw(ShownScreen& s, const NextFrame& next, Scroll
 }
 
 // The longest run of rows wanted that the terminal shows already, further down by the same
-// distance: those rows and the ones they move over form the region scrolled. A terminal without
-// a scrolling region can scroll only the whole screen.
-std::optional<FrameWriter::Scroll> FrameWriter::find_scroll(const ShownScreen& s,
-                                                            const NextFrame& next) const {
+// distance: those rows and the ones they move over form the region scrolled, or the whole screen
+// is; a terminal without a scrolling region can scroll only the whole screen.
+std::vector<FrameWriter::Scroll> FrameWriter::scrolls(const ShownScreen& s,
+                                                      const NextFrame& next) const {
   const bool regions = !caps_.scroll_region.empty();
-  if (scroll_forward_.empty() || (!regions && s.rows != s.terminal_rows)) return std::nullopt;
+  const bool whole = s.rows == s.terminal_rows;
+  const bool scrolls_up = !scroll_forward_.empty() || !caps_.scroll_up_by.empty();
+  if (!scrolls_up || (!regions && !whole)) return {};
   std::optional<Scroll> best;
   int best_rows = 0;
   for (int by = 1; by < s.rows; ++by) {
@@ -194,8 +207,11 @@ std::optional<FrameWriter::Scroll> FrameWriter::find_scroll(const ShownScreen& s
       }
     }
   }
-  if (best && !regions) *best = {0, s.rows - 1, best->by};
-  return best;
+  std::vector<Scroll> found;
+  if (!best) return found;
+  if (regions) found.push_back(*best);
+  if (whole) found.push_back({0, s.rows - 1, best->by});
+  return found;
 }
 
 // The first row from which the frame wants only blank rows.
@@ -231,7 +247,7 @@ void FrameWriter::draw_row(ShownScreen& s, const Cell* want, int row, RowSpan sp
   const int tail = blank_tail(want, s.cols);
   for (int c = span.first; c < span.last; ++c) {
     if (s.at(row, c) == shown_byte(want[c])) continue;
-    if (c >= tail && erase_to_end_of_row(s, want, row, c, span.last, out)) return;
+    if (c >= tail && erase_to_end_of_row(s, row, c, tail, span.last, out)) return;
     if (shown_byte(want[c]) == kBlank) {
       if (int erased = erase_run(s, want, row, c, span.last, out); erased > 0) {
         c += erased - 1;
@@ -243,18 +259,27 @@ void FrameWriter::draw_row(ShownScreen& s, const Cell* want, int row, RowSpan sp
   }
 }
 
-// From col on the row wants blanks only: el, when it costs no more than writing blanks up to the
-// last cell that shows something.
-bool FrameWriter::erase_to_end_of_row(ShownScreen& s, const Cell* want, int row, int col, int last,
+// From col on the row wants blanks only (from tail on, in fact): el, when it costs no more than
+// writing blanks up to the last cell that shows something. It starts wherever in the blanks the
+// cursor gets to most cheaply.
+bool FrameWriter::erase_to_end_of_row(ShownScreen& s, int row, int col, int tail, int last,
                                       std::string& out) const {
   if (erase_line_.empty()) return false;
   int last_showing = col;
   for (int c = col; c < last; ++c)
     if (s.at(row, c) != kBlank) last_showing = c;
   if (static_cast<int>(erase_line_.size()) > last_showing - col + 1) return false;
-  go(s, want, row, col, out);
+  int from = col;
+  if (s.cursor_row == row && !s.wrap_pending && s.cursor_col >= tail && s.cursor_col < col) {
+    from = s.cursor_col;
+  } else if (tail < col) {
+    std::string to_tail = move(s, row, tail);
+    if (wire_length(to_tail, s.newline_returns) < wire_length(move(s, row, col), s.newline_returns))
+      from = tail;
+  }
+  go(s, nullptr, row, from, out);
   out += erase_line_;
-  for (int c = col; c < s.cols; ++c) s.at(row, c) = kBlank;
+  for (int c = from; c < s.cols; ++c) s.at(row, c) = kBlank;
   return true;
 }
 
@@ -321,20 +346,22 @@ void FrameWriter::put_corner(ShownScreen& s, const Cell* want, int row, int col,
 void FrameWriter::go(ShownScreen& s, const Cell* want, int row, int col, std::string& out) const {
   if (s.cursor_row == row && s.cursor_col == col && !s.wrap_pending) return;
   std::string best = move(s, row, col);
+  std::size_t best_length = wire_length(best, s.newline_returns);
   int rewrite_from = -1;
   if (want != nullptr) {
     const int from = s.cursor_col;
     if (s.cursor_row == row && !s.wrap_pending && from >= 0 && from < col) {
-      std::string again = written_again(want, from, col, best.size());
-      if (again.size() <= best.size()) {
+      std::string again = written_again(want, from, col, best_length);
+      if (again.size() <= best_length) {
         best = std::move(again);
+        best_length = best.size();
         rewrite_from = from;
       }
     }
-    if (col > 0 && static_cast<std::size_t>(col) < best.size()) {
+    if (col > 0 && static_cast<std::size_t>(col) < best_length) {
       std::string again = move(s, row, 0);
-      again += written_again(want, 0, col, best.size());
-      if (again.size() < best.size()) {
+      again += written_again(want, 0, col, best_length);
+      if (wire_length(again, s.newline_returns) < best_length) {
         best = std::move(again);
         rewrite_from = 0;
       }
@@ -359,8 +386,8 @@ std::string FrameWriter::written_again(const Cell* want, int from, int to, std::
 std::string FrameWriter::move(const ShownScreen& s, int row, int col) const {
   std::optional<std::string> best;
   if (!caps_.cursor_move.empty())
-    keep_shorter(best, expand_capability(caps_.cursor_move, row, col));
-  if (row == 0 && col == 0 && !home_.empty()) keep_shorter(best, home_);
+    keep_shorter(best, expand_capability(caps_.cursor_move, row, col), s.newline_returns);
+  if (row == 0 && col == 0 && !home_.empty()) keep_shorter(best, home_, s.newline_returns);
   if (s.cursor_row != ShownScreen::kNowhere) {
     std::optional<std::string> along;
     if (s.cursor_col != ShownScreen::kNowhere && !s.wrap_pending)
@@ -368,8 +395,13 @@ std::string FrameWriter::move(const ShownScreen& s, int row, int col) const {
     if (!cr_.empty())
       if (auto moved = horizontal_move(0, col)) keep_shorter(along, cr_ + *moved);
     if (!caps_.to_column.empty()) keep_shorter(along, expand_capability(caps_.to_column, col));
-    std::optional<std::string> down_or_up = vertical_move(s.cursor_row, row, col);
-    if (along && down_or_up) keep_shorter(best, *along + *down_or_up);
+    std::optional<std::string> down_or_up =
+        vertical_move(s.cursor_row, row, col, s.newline_returns);
+    if (along && down_or_up) keep_shorter(best, *along + *down_or_up, s.newline_returns);
+    // Where the terminal returns at each newline, newlines go down to the start of a row.
+    if (s.newline_returns && down_ == "\n" && row > s.cursor_row)
+      if (auto moved = horizontal_move(0, col))
+        keep_shorter(best, repeated(down_, row - s.cursor_row) + *moved, true);
   }
   return best.value_or(std::string{});
 }
@@ -391,7 +423,8 @@ std::optional<std::string> FrameWriter::horizontal_move(int from, int to) const 
 // Up or down a known number of rows, the column already where it goes. A newline may move the
 // cursor to the start of the row too (the terminal's output modes may add a carriage return), so
 // it is taken only for a move to column 0.
-std::optional<std::string> FrameWriter::vertical_move(int from, int to, int col) const {
+std::optional<std::string> FrameWriter::vertical_move(int from, int to, int col,
+                                                      bool newline_returns) const {
   if (from == to) return std::string{};
   std::optional<std::string> best;
   const int distance = to > from ? to - from : from - to;
@@ -399,9 +432,10 @@ std::optional<std::string> FrameWriter::vertical_move(int from, int to, int col)
   const std::string& by = to > from ? caps_.down_by : caps_.up_by;
   const bool one_fits = !one.empty() && (to < from || col == 0 || one != "\n");
   if (one_fits && distance * one.size() <= kLongestRepeat)
-    keep_shorter(best, repeated(one, distance));
-  if (!by.empty()) keep_shorter(best, expand_capability(by, distance));
-  if (!caps_.to_row.empty()) keep_shorter(best, expand_capability(caps_.to_row, to));
+    keep_shorter(best, repeated(one, distance), newline_returns);
+  if (!by.empty()) keep_shorter(best, expand_capability(by, distance), newline_returns);
+  if (!caps_.to_row.empty())
+    keep_shorter(best, expand_capability(caps_.to_row, to), newline_returns);
   return best;
 }
 

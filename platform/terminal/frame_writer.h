@@ -31,6 +31,9 @@ struct ShownScreen {
   int cursor_col = kNowhere;
   bool wrap_pending = false;  // the cursor waits in the last column for the next character
   bool redraw = true;         // the next frame compares every cell, whatever changed on it
+  // The output modes send a carriage return before each newline (ONLCR): a newline goes to the
+  // start of the next row, and costs two bytes.
+  bool newline_returns = false;
 
   // Nothing known of a terminal of that size, of which the first rows x cols are drawn.
   void forget(int terminal_rows, int terminal_cols, int rows, int cols);
@@ -71,13 +74,13 @@ class FrameWriter {
   void clear_then_draw(ShownScreen& s, const NextFrame& next, std::string& out) const;
   void scroll_then_draw(ShownScreen& s, const NextFrame& next, Scroll scroll,
                         std::string& out) const;
-  std::optional<Scroll> find_scroll(const ShownScreen& s, const NextFrame& next) const;
+  std::vector<Scroll> scrolls(const ShownScreen& s, const NextFrame& next) const;
   bool erase_below(ShownScreen& s, int from_row, std::string& out) const;
   int first_blank_row_of_the_rest(const ShownScreen& s, const NextFrame& next) const;
 
   // ---- rows ----
   void draw_row(ShownScreen& s, const Cell* want, int row, RowSpan span, std::string& out) const;
-  bool erase_to_end_of_row(ShownScreen& s, const Cell* want, int row, int col, int last,
+  bool erase_to_end_of_row(ShownScreen& s, int row, int col, int tail, int last,
                            std::string& out) const;
   int erase_run(ShownScreen& s, const Cell* want, int row, int col, int last,
                 std::string& out) const;
@@ -89,7 +92,7 @@ class FrameWriter {
   static std::string written_again(const Cell* want, int from, int to, std::size_t limit);
   std::string move(const ShownScreen& s, int row, int col) const;
   std::optional<std::string> horizontal_move(int from, int to) const;
-  std::optional<std::string> vertical_move(int from, int to, int col) const;
+  std::optional<std::string> vertical_move(int from, int to, int col, bool newline_returns) const;
   static void step(ShownScreen& s, int row, int col);
 
   TerminalCapabilities caps_;

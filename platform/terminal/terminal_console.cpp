@@ -217,6 +217,9 @@ void TerminalConsole::compose_frame() {
 // Nothing is known of what the terminal shows; on one too small, a notice covers its last row.
 void TerminalConsole::forget_front() {
   front_.forget(size_.rows, size_.cols, visible_rows(), visible_cols());
+  // The console leaves the output modes as it found them.
+  front_.newline_returns =
+      found_modes_ && (found_modes_->c_oflag & OPOST) != 0 && (found_modes_->c_oflag & ONLCR) != 0;
   front_known_ = true;
   notice_.clear();
   if (!too_small()) return;

@@ -41,6 +41,7 @@ void add_drawing_capabilities(TerminalCapabilities& caps) {
   caps.insert_blanks = string_capability("ich");
   caps.scroll_region = string_capability("csr");
   caps.scroll_up_one = string_capability("ind");
+  caps.scroll_up_by = string_capability("indn");
   caps.last_column_waits = flag_capability("am") && flag_capability("xenl");
 }
 

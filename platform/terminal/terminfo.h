@@ -42,6 +42,7 @@ struct TerminalCapabilities {
   std::string insert_blanks;  // ich, by a count
   std::string scroll_region;  // csr, by the first and last row
   std::string scroll_up_one;  // ind: at the bottom of the region, scrolls it up a row
+  std::string scroll_up_by;   // indn, by a count of rows
   // am and xenl: after the last column is written the cursor waits there for the next
   // character; otherwise where it goes is left unknown.
   bool last_column_waits = false;

@@ -338,7 +338,16 @@ class RandomScreens {
 struct TerminalKind {
   std::string name;
   std::function<TerminalCapabilities()> capabilities;
+  bool newline_returns = false;  // the line discipline adds a carriage return to each newline
 };
+
+// What the terminal receives once the line discipline has had the bytes.
+std::string through_line_discipline(const std::string& bytes, bool newline_returns) {
+  if (!newline_returns) return bytes;
+  std::string sent;
+  for (char byte : bytes) sent += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+  return sent;
+}
 
 void PrintTo(const TerminalKind& kind, std::ostream* os) {
   *os << kind.name;
@@ -355,6 +364,8 @@ std::vector<TerminalKind> terminal_kinds() {
   std::vector<TerminalKind> kinds;
   for (const std::string& term : keycases::kTerms)
     kinds.push_back({term, [term] { return terminfo_of(term); }});
+  kinds.push_back(
+      {"xterm_behind_a_newline_that_returns", [] { return terminfo_of("xterm-256color"); }, true});
   kinds.push_back({"xterm_without_erases", [] {
                      return without("xterm-256color", [](TerminalCapabilities& caps) {
                        caps.erase_line.clear();
@@ -403,12 +414,13 @@ TEST_P(FrameWriterOnTerminals, TheBytesTurnEachScreenIntoTheNext) {
     Emulator emulator;
     ShownScreen shown;
     shown.forget(kRows, kCols, kRows, kCols);
+    shown.newline_returns = GetParam().newline_returns;
     Picture before;
     Picture now = screens.first();
     for (int frame = 0; frame < kFramesPerSeed; ++frame) {
       std::string bytes;
       writer.write(shown, next_frame(now, before), bytes);
-      emulator.feed(bytes);
+      emulator.feed(through_line_discipline(bytes, GetParam().newline_returns));
       std::string wrong = difference(emulator, now);
       ASSERT_EQ(wrong, "") << "seed " << seed << ", frame " << frame;
       before = now;
