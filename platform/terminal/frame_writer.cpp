@@ -99,8 +99,7 @@ FrameWriter::FrameWriter(TerminalCapabilities caps)
 void FrameWriter::write(ShownScreen& s, const NextFrame& next, std::string& out) const {
   if (s.rows <= 0 || s.cols <= 0) return;
   if (!big(s, next)) {
-    draw(s, next, s.redraw, out);
-    s.redraw = false;
+    draw(s, next, false, out);
     return;
   }
   ShownScreen best = s;
@@ -209,8 +208,10 @@ std::vector<FrameWriter::Scroll> FrameWriter::scrolls(const ShownScreen& s,
   }
   std::vector<Scroll> found;
   if (!best) return found;
+  const Scroll screen{0, s.rows - 1, best->by};
   if (regions) found.push_back(*best);
-  if (whole) found.push_back({0, s.rows - 1, best->by});
+  if (whole && (!regions || best->top != screen.top || best->bottom != screen.bottom))
+    found.push_back(screen);
   return found;
 }
 
