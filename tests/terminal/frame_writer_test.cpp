@@ -127,6 +127,17 @@ TEST_F(FrameWriterTest, AKeyInAFieldCostsTheCellsItChanged) {
   }
 }
 
+// Behind a line discipline that sends a newline as CR LF (two bytes), a newline goes down to the
+// start of a row from any column.
+TEST_F(FrameWriterTest, WhereTheLineDisciplineReturnsAtNewlinesTheyGoToARowsStart) {
+  shown_.newline_returns = true;
+  Picture now = Picture{}.text(8, 10, "BBS Name: ").cursor(8, 20);
+  show(now);
+  EXPECT_EQ(bytes_to(now.cursor(10, 0)), "\n\n");
+  EXPECT_EQ(bytes_to(now.cursor(11, 3)), "\n   ") << "the blanks on the way written again";
+  EXPECT_EQ(bytes_to(now.cursor(11, 40)), "\x1b[37C");
+}
+
 // Between two changed cells a short run of unchanged ones is written again, a long one moved
 // over; blanks wanted to the end of a row are erased to its end, a long run of them erased as
 // characters.
