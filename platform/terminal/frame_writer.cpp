@@ -18,14 +18,30 @@ std::uint8_t shown_byte(Cell cell) {
   return cell.ch == 0 ? kBlank : cell.ch;
 }
 
-// The UTF-8 of every byte's glyph, made once.
-const std::array<std::string, 256>& glyphs() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> made;
-    for (int byte = 0; byte < 256; ++byte) append_utf8(made[byte], cp437_glyph(byte));
+// The UTF-8 of a glyph: code page 437's are all in the Basic Multilingual Plane, 3 bytes at most.
+struct Glyph {
+  char bytes[3];
+  std::uint8_t size;
+};
+
+// Every byte's glyph, made once.
+const std::array<Glyph, 256>& glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> made{};
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      append_utf8(utf8, cp437_glyph(static_cast<std::uint8_t>(byte)));
+      made[byte].size = static_cast<std::uint8_t>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), made[byte].bytes);
+    }
     return made;
   }();
   return table;
+}
+
+void append_glyph(std::string& out, std::uint8_t byte) {
+  const Glyph& glyph = glyphs()[byte];
+  out.append(glyph.bytes, glyph.size);
 }
 
 std::size_t wire_length(std::string_view bytes, bool newline_returns) {
@@ -98,6 +114,12 @@ FrameWriter::FrameWriter(TerminalCapabilities caps)
 // first, scrolled first) and the fewest bytes go out; a small one, as it is.
 void FrameWriter::write(ShownScreen& s, const NextFrame& next, std::string& out) const {
   if (s.rows <= 0 || s.cols <= 0) return;
+  // Nothing known: every cell would be written or erased, which clearing does at once.
+  if (s.redraw && !clear_.empty()) {
+    clear_then_draw(s, next, out);
+    s.redraw = false;
+    return;
+  }
   if (!big(s, next)) {
     draw(s, next, false, out);
     return;
@@ -311,7 +333,7 @@ void FrameWriter::put(ShownScreen& s, const Cell* want, int row, int col, std::s
     return;
   }
   const std::uint8_t byte = shown_byte(want[col]);
-  out += glyphs()[byte];
+  append_glyph(out, byte);
   s.at(row, col) = byte;
   if (col + 1 < s.terminal_cols)
     step(s, row, col + 1);
@@ -328,12 +350,12 @@ void FrameWriter::put_corner(ShownScreen& s, const Cell* want, int row, int col,
                              std::string& out) const {
   if (caps_.insert_blanks.empty() || col == 0) return;
   go(s, want, row, col - 1, out);
-  out += glyphs()[shown_byte(want[col])];
+  append_glyph(out, shown_byte(want[col]));
   step(s, row, col);
   s.at(row, col - 1) = ShownScreen::kUnknown;
   go(s, nullptr, row, col - 1, out);
   out += expand_capability(caps_.insert_blanks, 1);
-  out += glyphs()[shown_byte(want[col - 1])];
+  append_glyph(out, shown_byte(want[col - 1]));
   s.at(row, col - 1) = shown_byte(want[col - 1]);
   s.at(row, col) = shown_byte(want[col]);
   step(s, row, col);
@@ -377,7 +399,7 @@ void FrameWriter::go(ShownScreen& s, const Cell* want, int row, int col, std::st
 // The glyphs of the cells [from, to), or as many as make it longer than limit.
 std::string FrameWriter::written_again(const Cell* want, int from, int to, std::size_t limit) {
   std::string again;
-  for (int c = from; c < to && again.size() <= limit; ++c) again += glyphs()[shown_byte(want[c])];
+  for (int c = from; c < to && again.size() <= limit; ++c) append_glyph(again, shown_byte(want[c]));
   return again;
 }
 
