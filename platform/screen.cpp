@@ -1,10 +1,13 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void Screen::clear() {
   for (auto& row : cells_)
     for (auto& c : row) c.ch = ' ';
+  mark_all();
   row_ = col_ = 0;
   touch();
 }
@@ -27,6 +30,7 @@ Cell Screen::cell(int row, int col) const {
 void Screen::set_cell(int row, int col, Cell c) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
   cells_[row][col] = c;
+  mark(row, col, col + 1);
   touch();
 }
 
@@ -39,8 +43,10 @@ std::string Screen::row_text(int row) const {
 void Screen::fill_chars(std::uint8_t ch, int count) {
   if (!cursor_on_screen()) return;
   int offset = row_ * kCols + col_;
-  for (int i = 0; i < count && offset < kRows * kCols; ++i, ++offset)
+  for (int i = 0; i < count && offset < kRows * kCols; ++i, ++offset) {
     cells_[offset / kCols][offset % kCols].ch = ch;
+    mark(offset / kCols, offset % kCols, offset % kCols + 1);
+  }
   touch();
 }
 
@@ -48,7 +54,26 @@ void Screen::scroll_up() {
   for (int r = 1; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) cells_[r - 1][c] = cells_[r][c];
   for (auto& c : cells_[kRows - 1]) c = Cell{};
+  mark_all();
   touch();
+}
+
+void Screen::forget_changes() {
+  for (RowSpan& span : changed_) span = {};
+}
+
+void Screen::mark(int row, int first, int last) {
+  RowSpan& span = changed_[row];
+  if (span.empty()) {
+    span = {first, last};
+  } else {
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+  }
+}
+
+void Screen::mark_all() {
+  for (RowSpan& span : changed_) span = {0, kCols};
 }
 
 void Screen::new_line() {
@@ -87,6 +112,7 @@ void Screen::put_glyph(std::uint8_t ch) {
   if (row_ >= 0 && row_ < kRows && col_ >= 0) {
     if (col_ >= kCols) new_line();
     cells_[row_][col_].ch = ch;
+    mark(row_, col_, col_ + 1);
     if (++col_ >= kCols) new_line();
   }
   touch();

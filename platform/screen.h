@@ -12,6 +12,13 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Columns [first, last) of one row; empty when last <= first.
+struct RowSpan {
+  int first = 0;
+  int last = 0;
+  bool empty() const { return last <= first; }
+};
+
 class Screen {
  public:
   static constexpr int kRows = 25;
@@ -28,6 +35,8 @@ class Screen {
   void set_cell(int row, int col, Cell cell);
   // Text of one row, every cell's byte as it stands.
   std::string row_text(int row) const;
+  // The kCols cells of a row (0 <= row < kRows), for a reader that walks many of them.
+  const Cell* row_cells(int row) const { return cells_[row]; }
 
   // Writes ch into count cells from the cursor on, keeping their attributes; the cursor stays.
   // Cells past the bottom-right corner are not written.
@@ -45,15 +54,22 @@ class Screen {
 
   // Counts every change to cells or cursor, so a backend can tell whether to redraw.
   std::uint64_t version() const { return version_; }
+  // The columns of a row written since the last forget_changes, so that a backend redraws only
+  // those: a cell outside them holds what it held then.
+  RowSpan changed(int row) const { return changed_[row]; }
+  void forget_changes();
 
  private:
   void new_line();
   void touch() { ++version_; }
+  void mark(int row, int first, int last);
+  void mark_all();
 
   Cell cells_[kRows][kCols];
   int row_ = 0;
   int col_ = 0;
   std::uint64_t version_ = 0;
+  RowSpan changed_[kRows];
 };
 
 }  // namespace platform

@@ -238,65 +238,48 @@ void TerminalConsole::flush() {
   }
 }
 
-// The cells that differ from what the terminal shows, and the cursor where it stands.
+// What changed on the screen since the last frame, written by difference.
 void TerminalConsole::compose_frame() {
-  const int rows = visible_rows();
-  const int cols = visible_cols();
-  if (!front_known_) take_blank_screen(rows, cols);
-  std::string notice;
-  if (too_small()) {
-    char text[100];
-    std::snprintf(text, sizeof text, "Enlarge the terminal to at least %dx%d (it is %dx%d).",
-                  Screen::kCols, Screen::kRows, size_.cols, size_.rows);
-    notice = text;
-  }
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) put_cell(r, c, wanted_cell(r, c, notice));
-  place_cursor();
+  if (!front_known_) forget_front();
+  writer_.write(front_, next_frame(), out_);
+  screen().forget_changes();
   drawn_ = true;
   drawn_version_ = screen().version();
 }
 
-// Cleared, the terminal shows blanks and the cursor is home; a terminal that cannot clear gets
-// every cell.
-void TerminalConsole::take_blank_screen(int rows, int cols) {
-  const bool clears = !caps_.clear.empty();
-  out_ += caps_.clear;
-  front_.assign(static_cast<std::size_t>(rows * cols), clears ? ' ' : kUnknownCell);
-  cursor_row_ = clears ? 0 : -1;
-  cursor_col_ = clears ? 0 : -1;
+// Nothing is known of what the terminal shows; on one too small, a notice covers its last row.
+void TerminalConsole::forget_front() {
+  front_.forget(size_.rows, size_.cols, visible_rows(), visible_cols());
+  // The console leaves the output modes as it found them.
+  front_.newline_returns =
+      found_modes_ && (found_modes_->c_oflag & OPOST) != 0 && (found_modes_->c_oflag & ONLCR) != 0;
   front_known_ = true;
+  notice_.clear();
+  if (!too_small()) return;
+  char text[100];
+  std::snprintf(text, sizeof text, "Enlarge the terminal to at least %dx%d (it is %dx%d).",
+                Screen::kCols, Screen::kRows, size_.cols, size_.rows);
+  notice_.assign(Screen::kCols, Cell{});
+  for (std::size_t i = 0; text[i] != '\0' && i < notice_.size(); ++i)
+    notice_[i].ch = static_cast<std::uint8_t>(text[i]);
 }
 
-// The screen's cell, or on a terminal too small, the notice over its last row.
-std::uint8_t TerminalConsole::wanted_cell(int row, int col, const std::string& notice) const {
-  if (!notice.empty() && row == size_.rows - 1)
-    return col < static_cast<int>(notice.size()) ? static_cast<std::uint8_t>(notice[col]) : ' ';
-  if (row >= Screen::kRows) return ' ';
-  return screen().cell(row, col).ch;
-}
-
-void TerminalConsole::put_cell(int row, int col, std::uint8_t byte) {
-  std::int16_t& shown = front_[static_cast<std::size_t>(row * visible_cols() + col)];
-  if (shown == byte) return;
-  // Writing there would scroll the whole screen up a row.
-  if (caps_.bottom_right_scrolls && row == size_.rows - 1 && col == size_.cols - 1) return;
-  if (row != cursor_row_ || col != cursor_col_) out_ += caps_.move_to(row, col);
-  out_ += cp437_to_utf8({reinterpret_cast<const char*>(&byte), 1});
-  shown = byte;
-  cursor_row_ = row;
-  // In the last column the cursor waits for the next character before it wraps.
-  cursor_col_ = col + 1 < size_.cols ? col + 1 : -1;
-}
-
-void TerminalConsole::place_cursor() {
-  if (visible_rows() == 0 || visible_cols() == 0) return;
-  int row = std::clamp(screen().cursor_row(), 0, visible_rows() - 1);
-  int col = std::clamp(screen().cursor_col(), 0, visible_cols() - 1);
-  if (row == cursor_row_ && col == cursor_col_) return;
-  out_ += caps_.move_to(row, col);
-  cursor_row_ = row;
-  cursor_col_ = col;
+// On a terminal too small to show the form, its rows below the screen's are blank but for the
+// notice on the last.
+NextFrame TerminalConsole::next_frame() const {
+  static const std::vector<Cell> kBlankRow(Screen::kCols);
+  const int rows = visible_rows();
+  NextFrame next;
+  next.rows.assign(static_cast<std::size_t>(rows), kBlankRow.data());
+  next.changed.assign(static_cast<std::size_t>(rows), RowSpan{});
+  for (int r = 0; r < std::min(rows, Screen::kRows); ++r) {
+    next.rows[r] = screen().row_cells(r);
+    next.changed[r] = screen().changed(r);
+  }
+  if (!notice_.empty() && size_.rows - 1 < rows) next.rows[size_.rows - 1] = notice_.data();
+  next.cursor_row = std::clamp(screen().cursor_row(), 0, std::max(0, visible_rows() - 1));
+  next.cursor_col = std::clamp(screen().cursor_col(), 0, std::max(0, visible_cols() - 1));
+  return next;
 }
 
 // Writes what is waiting, answering the signals that come meanwhile. False when the frame has to

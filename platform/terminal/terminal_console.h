@@ -20,6 +20,7 @@
 #include "platform/key_wait.h"
 #include "platform/quit_keys.h"
 #include "platform/run.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_log.h"
 #include "platform/terminal/key_queue.h"
@@ -100,10 +101,8 @@ class TerminalConsole : public Console {
 
   // ---- output ----
   void compose_frame();
-  void take_blank_screen(int rows, int cols);
-  std::uint8_t wanted_cell(int row, int col, const std::string& notice) const;
-  void put_cell(int row, int col, std::uint8_t byte);
-  void place_cursor();
+  void forget_front();
+  NextFrame next_frame() const;
   bool send();
   bool too_small() const;
   int visible_rows() const;
@@ -156,12 +155,10 @@ class TerminalConsole : public Console {
   bool stop_typed_ = false;
 
   TerminalSize size_;
-  // What the terminal shows, visible_rows x visible_cols: a code page 437 byte, or kUnknownCell.
-  static constexpr std::int16_t kUnknownCell = -1;
-  std::vector<std::int16_t> front_;
+  FrameWriter writer_{caps_};
+  ShownScreen front_;  // what the terminal shows, visible_rows x visible_cols of it
   bool front_known_ = false;
-  int cursor_row_ = -1;  // where the terminal's cursor is; -1: not known
-  int cursor_col_ = -1;
+  std::vector<Cell> notice_;  // on a terminal too small, what its last row shows instead
   std::uint64_t drawn_version_ = 0;
   bool drawn_ = false;
   std::string out_;

@@ -103,6 +103,38 @@ Padding padding_of_entry(int fd) {
   };
 }
 
+bool reads_a_string(std::string_view format);
+
+// A parameterized string the program gives numbers: left out where it would read one as a string.
+std::string numeric_capability(const char* name) {
+  std::string format = string_capability(name);
+  return reads_a_string(format) ? std::string{} : format;
+}
+
+void add_drawing_capabilities(TerminalCapabilities& caps) {
+  auto sent = [&](const char* name) { return padded(string_capability(name), caps.padding); };
+  caps.row_start = sent("cr");
+  caps.left_one = sent("cub1");
+  caps.right_one = sent("cuf1");
+  caps.up_one = sent("cuu1");
+  caps.down_one = sent("cud1");
+  caps.to_home = sent("home");
+  caps.left_by = numeric_capability("cub");
+  caps.right_by = numeric_capability("cuf");
+  caps.up_by = numeric_capability("cuu");
+  caps.down_by = numeric_capability("cud");
+  caps.to_column = numeric_capability("hpa");
+  caps.to_row = numeric_capability("vpa");
+  caps.erase_line = sent("el");
+  caps.erase_below = sent("ed");
+  caps.blank_chars = numeric_capability("ech");
+  caps.insert_blanks = numeric_capability("ich");
+  caps.scroll_region = numeric_capability("csr");
+  caps.scroll_up_one = sent("ind");
+  caps.scroll_up_by = numeric_capability("indn");
+  caps.last_column_waits = flag_capability("am") && flag_capability("xenl");
+}
+
 TerminalCapabilities capabilities(int fd) {
   TerminalCapabilities caps;
   caps.padding = padding_of_entry(fd);
@@ -118,6 +150,7 @@ TerminalCapabilities capabilities(int fd) {
     caps.bell_sound = padded(bel, caps.padding, true);
   caps.cursor_move = string_capability("cup");
   caps.bottom_right_scrolls = flag_capability("am") && !flag_capability("xenl");
+  add_drawing_capabilities(caps);
   return caps;
 }
 
@@ -192,7 +225,13 @@ std::string padded(std::string_view s, const Padding& padding, bool always_delay
 }
 
 std::string TerminalCapabilities::move_to(int row, int col) const {
-  const char* bytes = tiparm(cursor_move.c_str(), row, col);
+  return expand(cursor_move, row, col);
+}
+
+std::string TerminalCapabilities::expand(const std::string& capability, int first,
+                                         int second) const {
+  if (capability.empty()) return {};
+  const char* bytes = tiparm(capability.c_str(), first, second);
   return bytes == nullptr ? std::string{} : padded(bytes, padding);
 }
 

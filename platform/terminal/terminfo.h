@@ -43,8 +43,37 @@ struct TerminalCapabilities {
   bool bottom_right_scrolls = false;
   Padding padding;
 
+  // What the frame writer chooses among; empty where the terminal lacks it. The fixed ones are
+  // padded; the parameterized ones (cub, cuf, cuu, cud, hpa, vpa, ech, ich, csr, indn) go out
+  // through expand, and one that would read a string where a number goes is left empty.
+  std::string row_start;      // cr
+  std::string left_one;       // cub1
+  std::string right_one;      // cuf1
+  std::string up_one;         // cuu1
+  std::string down_one;       // cud1
+  std::string to_home;        // home
+  std::string left_by;        // cub, parameterized by a count, as are the three after it
+  std::string right_by;       // cuf
+  std::string up_by;          // cuu
+  std::string down_by;        // cud
+  std::string to_column;      // hpa, by a 0-based column
+  std::string to_row;         // vpa, by a 0-based row
+  std::string erase_line;     // el: from the cursor to the end of its row
+  std::string erase_below;    // ed: from the cursor to the end of the screen
+  std::string blank_chars;    // ech, by a count: blanks from the cursor, which stays
+  std::string insert_blanks;  // ich, by a count
+  std::string scroll_region;  // csr, by the first and last row
+  std::string scroll_up_one;  // ind: at the bottom of the region, scrolls it up a row
+  std::string scroll_up_by;   // indn, by a count of rows
+  // am and xenl: after the last column is written the cursor waits there for the next
+  // character; otherwise where it goes is left unknown.
+  bool last_column_waits = false;
+
   // The bytes that put the cursor at the 0-based row and column, padded.
   std::string move_to(int row, int col) const;
+  // The bytes of a capability given its parameters, padded: every parameterized string the
+  // terminal is sent goes out through here.
+  std::string expand(const std::string& capability, int first = 0, int second = 0) const;
 };
 
 // Why the program cannot draw with caps (no cursor motion, or one that would be given a number

@@ -215,11 +215,10 @@ TEST_F(TerminalConsoleTest, AResizeRedrawsWhatFitsWithTheNoticeOnTheLastRow) {
   ASSERT_EQ(out.find("<clear>"), 0u) << out;
   EXPECT_NE(out.find(at(0, 69) + "e"), std::string::npos) << out;
   EXPECT_EQ(out.find("ex"), std::string::npos) << "a cell beyond the terminal was sent";
-  // The blanks between its words are blank already.
-  EXPECT_NE(out.find(at(19, 0) + "Enlarge" + at(19, 8) + "the" + at(19, 12) + "terminal"),
+  // A blank between two words is written again: cheaper than a move over it.
+  EXPECT_NE(out.find(at(19, 0) + "Enlarge the terminal to at least 80x25 (it is 70x20)."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("(it" + at(19, 43) + "is" + at(19, 46) + "70x20)."), std::string::npos) << out;
 }
 
 // A window taller than the form but too narrow shows the notice on its own last row.

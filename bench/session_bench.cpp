@@ -1,0 +1,407 @@
+// session_bench: what appgen sends over the wire for one whole session, the example answers typed
+// key by key in an 80x25 pseudo-terminal as xterm-256color, screen by screen, against
+//   - frame_replay, an ncursesw program that shows appgen's very frames, one per key, curses
+//     doing its own diffing, and
+//   - a lower bound: the cells that changed, the shortest cursor moves and erases xterm offers;
+// with the seconds each takes at 9600 baud. Then the instructions appgen spends per echoed key,
+// counted by callgrind, against field_reference's (plain curses: the floor). Prints the figures,
+// their ratios and targets. Run by hand, in a release build; valgrind must be installed.
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pty/pty_session.h"
+
+namespace {
+
+using ptytest::Millis;
+using ptytest::Position;
+using ptytest::PtySession;
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr double kBitsPerByte = 10;  // 8 data bits, a start and a stop bit
+constexpr double kBaud = 9600;
+
+struct Frame {
+  std::vector<std::u32string> rows;
+  Position cursor;
+  bool operator==(const Frame& other) const {
+    return rows == other.rows && cursor.row == other.cursor.row && cursor.col == other.cursor.col;
+  }
+};
+
+Frame blank_frame() {
+  return {std::vector<std::u32string>(kRows, std::u32string(kCols, U' ')), {0, 0}};
+}
+
+Frame frame_of(const PtySession& s) {
+  Frame frame;
+  for (int r = 0; r < kRows; ++r) {
+    std::u32string row;
+    for (int c = 0; c < kCols; ++c) row += s.cell(r, c);
+    frame.rows.push_back(row);
+  }
+  frame.cursor = s.cursor();
+  return frame;
+}
+
+bool shows(const PtySession& s, const Frame& frame) {
+  return frame_of(s) == frame;
+}
+
+// ---- the session: each key typed, the screen it belongs to ----
+
+const char* const kScreens[] = {
+    "welcome",      "contact (7 answers typed)", "system (12 answers)", "hub", "closing",
+    "listing and Y"};
+constexpr int kScreenCount = 6;
+
+struct Key {
+  std::string bytes;
+  int screen;
+};
+
+std::vector<Key> session_keys() {
+  const std::vector<std::string> contact = {"Night Owl BBS", "Pat Sample", "",     "12 Harbor Road",
+                                            "Port Elm",      "OR",         "97000"};
+  const std::vector<std::string> system = {
+      "503-555-0100", "",           "503-555-0101", "",        "9600", "24 hours",
+      "MyBoard 3",    "MyTosser 2", "FIDO",         "1:105/1", "",     ""};
+  std::vector<Key> keys;
+  auto answers = [&](const std::vector<std::string>& texts, int screen) {
+    keys.push_back({" ", screen});  // the key that leaves the screen before
+    for (const std::string& text : texts) {
+      for (char c : text) keys.push_back({std::string(1, c), screen});
+      keys.push_back({"\r", screen});
+    }
+  };
+  answers(contact, 1);
+  answers(system, 2);
+  keys.push_back({" ", 3});
+  keys.push_back({"2", 3});
+  keys.push_back({"\r", 3});
+  keys.push_back({" ", 4});
+  keys.push_back({" ", 5});
+  keys.push_back({"y", 5});
+  return keys;
+}
+
+struct Recording {
+  std::vector<Frame> frames;       // the first, then one after each key
+  std::vector<std::size_t> bytes;  // what each frame took
+  std::vector<int> screens;        // the screen of each frame
+};
+
+ptytest::Program in_terminal(std::vector<std::string> argv, std::filesystem::path cwd = {}) {
+  return {.argv = std::move(argv), .cwd = std::move(cwd), .env = {{"LC_ALL", "C.UTF-8"}}};
+}
+
+// Sends a key and takes in what it brings about.
+void answer_to(PtySession& s, const std::string& bytes) {
+  std::size_t before = s.output().size();
+  s.send(bytes);
+  s.wait_until([&] { return s.output().size() > before; }, Millis{3000});
+  s.settle(Millis{30});
+}
+
+std::optional<Recording> record_appgen() {
+  ptytest::ScratchDirectory dir;
+  PtySession s(in_terminal({APPGEN_EXECUTABLE}, dir.path()));
+  if (!s.wait_for_text("press any key to continue...")) return std::nullopt;
+  s.settle(Millis{100});
+  Recording r{{frame_of(s)}, {s.output().size()}, {0}};
+  for (const Key& key : session_keys()) {
+    std::size_t before = s.output().size();
+    answer_to(s, key.bytes);
+    r.frames.push_back(frame_of(s));
+    r.bytes.push_back(s.output().size() - before);
+    r.screens.push_back(key.screen);
+  }
+  if (!s.wait_for_text("press any key to exit...", Millis{100})) return std::nullopt;
+  return r;
+}
+
+void write_frames(const std::vector<Frame>& frames, const std::filesystem::path& path) {
+  std::ofstream out(path);
+  for (const Frame& frame : frames) {
+    for (const std::u32string& row : frame.rows) {
+      for (char32_t ch : row) out << ptytest::utf8(ch);
+      out << '\n';
+    }
+    out << frame.cursor.row << ' ' << frame.cursor.col << '\n';
+  }
+}
+
+// The bytes frame_replay sends for each frame; nothing when it did not show one.
+std::optional<std::vector<std::size_t>> replay_bytes(const std::vector<Frame>& frames) {
+  ptytest::ScratchDirectory dir;
+  write_frames(frames, dir.path() / "frames");
+  PtySession s(in_terminal({FRAME_REPLAY_EXECUTABLE, (dir.path() / "frames").string()}));
+  std::vector<std::size_t> bytes;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::size_t before = s.output().size();
+    if (i > 0) s.send("n");
+    if (!s.wait_until([&] { return shows(s, frames[i]); }, Millis{5000})) return std::nullopt;
+    s.settle(Millis{20});
+    bytes.push_back(s.output().size() - before);
+  }
+  return bytes;
+}
+
+// ---- the lower bound, on xterm ----
+
+int digits(int n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+int glyph_bytes(char32_t ch) {
+  return static_cast<int>(ptytest::utf8(ch).size());
+}
+
+// xterm's moves: cup, home, cr, cub1 (^H), cuf1, cuu1, the counted cub/cuf/cuu/cud, hpa, vpa, and
+// newlines, which the pseudo-terminal's output modes send as CR LF (two bytes, to the start of the
+// next row). A column of -1: the cursor waits past the last column.
+int move_cost(Position from, Position to) {
+  if (from.row == to.row && from.col == to.col) return 0;
+  int best = 4 + digits(to.row + 1) + digits(to.col + 1);
+  if (to.row == 0 && to.col == 0) best = 3;
+  auto right = [](int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
+  const int from_start = std::min(3 + digits(to.col + 1), right(to.col));
+  int along = std::min(3 + digits(to.col + 1), 1 + right(to.col));
+  if (from.col >= 0) {
+    int n = to.col - from.col;
+    along = std::min(along, n >= 0 ? right(n) : std::min(-n, 3 + digits(-n)));
+  }
+  const int d = to.row - from.row;
+  if (d == 0) return std::min(best, along);
+  const int vertical = std::min(d == -1 ? 3 : 3 + digits(std::abs(d)), 3 + digits(to.row + 1));
+  best = std::min(best, along + vertical);
+  if (d > 0) best = std::min(best, 2 * d + from_start);
+  return best;
+}
+
+// Rows [first, last): the changed cells in runs (a gap cheaper to write again than to move over
+// joins two), blanks to the end of a row erased, the cursor's moves between them.
+int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Position& cursor) {
+  int bytes = 0;
+  for (int r = first; r < last; ++r) {
+    const std::u32string& was = before.rows[r];
+    const std::u32string& want = after.rows[r];
+    int tail = kCols;
+    while (tail > 0 && want[tail - 1] == U' ') --tail;
+    int c = 0;
+    while (c < kCols) {
+      if (was[c] == want[c]) {
+        ++c;
+        continue;
+      }
+      if (c >= tail) {
+        int showing = c;
+        for (int k = c; k < kCols; ++k)
+          if (was[k] != U' ') showing = k;
+        bytes += move_cost(cursor, {r, c}) + std::min(3, showing - c + 1);
+        cursor = {r, c};
+        break;
+      }
+      bytes += move_cost(cursor, {r, c});
+      int end = c;
+      for (int k = c + 1; k < tail; ++k) {
+        if (was[k] == want[k]) continue;
+        int gap = 0;
+        for (int g = end + 1; g < k; ++g) gap += glyph_bytes(want[g]);
+        if (gap > 3 + digits(k - end - 1)) break;
+        end = k;
+      }
+      for (int k = c; k <= end; ++k) bytes += glyph_bytes(want[k]);
+      cursor = {r, end + 1 < kCols ? end + 1 : -1};
+      c = end + 1;
+    }
+  }
+  return bytes;
+}
+
+// The rows from the first of only blank rows to the end erased at once (ed), or row by row.
+int incremental_bytes(const Frame& before, const Frame& after) {
+  int blank_from = kRows;
+  while (blank_from > 0 && after.rows[blank_from - 1] == std::u32string(kCols, U' ')) --blank_from;
+  Position cursor = before.cursor;
+  int bytes = drawn_bytes(before, after, 0, blank_from, cursor);
+  Position by_rows = cursor;
+  int rows = drawn_bytes(before, after, blank_from, kRows, by_rows);
+  rows += move_cost(by_rows, after.cursor);
+  int erased = move_cost(cursor, after.cursor);
+  for (int i = blank_from * kCols; i < kRows * kCols; ++i)
+    if (before.rows[i / kCols][i % kCols] != U' ') {
+      Position at{i / kCols, i % kCols};
+      erased = move_cost(cursor, at) + 3 + move_cost(at, after.cursor);
+      break;
+    }
+  return bytes + std::min(rows, erased);
+}
+
+// The whole screen scrolled up by rows (indn from the last row), blank rows coming in.
+Frame scrolled(const Frame& frame, int rows) {
+  Frame moved = blank_frame();
+  for (int r = 0; r + rows < kRows; ++r) moved.rows[r] = frame.rows[r + rows];
+  moved.cursor = {kRows - 1, 0};
+  return moved;
+}
+
+// Drawn as it is, after clearing, or after scrolling the whole screen.
+int lower_bound(const Frame& before, const Frame& after) {
+  constexpr int kClear = 7;  // \E[H\E[2J
+  int best =
+      std::min(incremental_bytes(before, after), kClear + incremental_bytes(blank_frame(), after));
+  for (int rows = 1; rows < kRows; ++rows)
+    best = std::min(best, move_cost(before.cursor, {kRows - 1, 0}) + 3 + digits(rows) +
+                              incremental_bytes(scrolled(before, rows), after));
+  return best;
+}
+
+// ---- instructions per echoed key, by callgrind ----
+
+struct Counted {
+  const char* name;
+  const char* executable;
+  std::function<bool(PtySession&)> into_field;
+};
+
+std::optional<double> total_instructions(const std::filesystem::path& callgrind_out) {
+  std::ifstream in(callgrind_out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("totals:", 0) == 0) return std::stod(line.substr(7));
+  return std::nullopt;
+}
+
+// The instructions of a run that types `keys` characters into the field, each waited for.
+std::optional<double> instructions_typing(const Counted& program, int keys) {
+  ptytest::ScratchDirectory dir;
+  const std::filesystem::path out = dir.path() / "callgrind.out";
+  PtySession s(in_terminal({"/usr/bin/valgrind", "--tool=callgrind",
+                            "--callgrind-out-file=" + out.string(), program.executable},
+                           dir.path()));
+  if (!program.into_field(s)) return std::nullopt;
+  s.settle(Millis{300});
+  for (int i = 0; i < keys; ++i) {
+    Position at = s.cursor();
+    s.send(std::string(1, static_cast<char>('a' + i % 26)));
+    if (!s.wait_until([&] { return s.cursor().col == at.col + 1; })) return std::nullopt;
+  }
+  s.settle(Millis{300});
+  s.signal(SIGTERM);
+  if (!s.wait_exit(Millis{30000})) return std::nullopt;
+  return total_instructions(out);
+}
+
+// The difference of two runs, one typing kMoreKeys more than the other: start and end cancel.
+std::optional<double> instructions_per_key(const Counted& program) {
+  constexpr int kFewKeys = 4;
+  constexpr int kMoreKeys = 20;
+  std::optional<double> few = instructions_typing(program, kFewKeys);
+  std::optional<double> more = instructions_typing(program, kFewKeys + kMoreKeys);
+  if (!few || !more) return std::nullopt;
+  std::printf("%s: %.0f instructions typing %d keys, %.0f typing %d\n", program.name, *few,
+              kFewKeys, *more, kFewKeys + kMoreKeys);
+  return (*more - *few) / kMoreKeys;
+}
+
+// ---- the table ----
+
+std::string number(std::optional<double> value, int decimals) {
+  if (!value) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+  return text;
+}
+
+std::string verdict(std::optional<double> value, double limit) {
+  if (!value) return "";
+  return *value <= limit ? "PASS" : "MISS";
+}
+
+double seconds_at_9600(double bytes) {
+  return bytes * kBitsPerByte / kBaud;
+}
+
+void print_session(const Recording& appgen, const std::vector<std::size_t>& ncurses) {
+  double a[kScreenCount] = {};
+  double n[kScreenCount] = {};
+  double low[kScreenCount] = {};
+  for (std::size_t i = 0; i < appgen.frames.size(); ++i) {
+    int screen = appgen.screens[i];
+    a[screen] += static_cast<double>(appgen.bytes[i]);
+    n[screen] += static_cast<double>(ncurses[i]);
+    low[screen] += lower_bound(i == 0 ? blank_frame() : appgen.frames[i - 1], appgen.frames[i]);
+  }
+  std::printf("\n%-28s %7s %8s %7s %8s %6s %8s %8s\n", "screen", "appgen", "ncurses", "lower",
+              "a/ncurs", "", "a/lower", "9600 bd");
+  std::printf("%-28s %7s %8s %7s %8s %6s %8s %8s\n", "", "bytes", "bytes", "bound", "<= 1.00", "",
+              "", "appgen");
+  auto line = [](const char* name, double ab, double nb, double lb, bool session) {
+    std::printf("%-28s %7.0f %8.0f %7.0f %8s %6s %8s %7.2fs\n", name, ab, nb, lb,
+                number(ab / nb, 2).c_str(), verdict(ab / nb, 1.0).c_str(),
+                (number(ab / lb, 2) + (session ? " " + verdict(ab / lb, 1.1) : "")).c_str(),
+                seconds_at_9600(ab));
+  };
+  double at = 0, nt = 0, lt = 0;
+  for (int k = 0; k < kScreenCount; ++k) {
+    line(kScreens[k], a[k], n[k], low[k], false);
+    at += a[k];
+    nt += n[k];
+    lt += low[k];
+  }
+  line("whole session", at, nt, lt, true);
+  std::printf("%-28s %7s %8s %7s   (session within 1.10x of the lower bound; ncurses %.2fs)\n", "",
+              "", "", "", seconds_at_9600(nt));
+}
+
+}  // namespace
+
+int main() {
+  std::printf(
+      "one session of appgen, the example answers typed key by key, in an %dx%d "
+      "pseudo-terminal (xterm-256color)\n",
+      kCols, kRows);
+  std::optional<Recording> appgen = record_appgen();
+  if (!appgen) {
+    std::printf("appgen: the session did not run through\n");
+    return 1;
+  }
+  std::optional<std::vector<std::size_t>> ncurses = replay_bytes(appgen->frames);
+  if (!ncurses) {
+    std::printf("frame_replay: a frame never appeared\n");
+    return 1;
+  }
+  print_session(*appgen, *ncurses);
+
+  const Counted programs[] = {
+      {"appgen", APPGEN_EXECUTABLE,
+       [](PtySession& s) {
+         if (!s.wait_for_text("press any key to continue...", Millis{60000})) return false;
+         s.send(" ");
+         return s.wait_for_text("BBS Name", Millis{60000});
+       }},
+      {"field_reference", FIELD_REFERENCE_EXECUTABLE,
+       [](PtySession& s) { return s.wait_for_text("Name:", Millis{60000}); }},
+  };
+  std::optional<double> per_key[2];
+  for (int i = 0; i < 2; ++i) per_key[i] = instructions_per_key(programs[i]);
+  std::optional<double> ratio;
+  if (per_key[0] && per_key[1] && *per_key[1] > 0) ratio = *per_key[0] / *per_key[1];
+  std::printf("\n%-40s %10s %10s %6s  %-8s %s\n", "instructions per echoed key (callgrind)",
+              "appgen", "floor", "ratio", "target", "result");
+  std::printf("%-40s %10s %10s %6s  %-8s %s\n", "", number(per_key[0], 0).c_str(),
+              number(per_key[1], 0).c_str(), number(ratio, 2).c_str(), "<= 1.50",
+              verdict(ratio, 1.5).c_str());
+  return 0;
+}
