@@ -16,6 +16,8 @@ using key_table::Modifiers;
 
 constexpr std::uint8_t kEscByte = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
+// The 8-bit string terminator ST, U+009C, is the lead byte 0xC2 and then 0x9C in UTF-8.
+constexpr std::uint8_t kC1Lead = 0xC2;
 constexpr std::uint8_t kC1StringTerminator = 0x9C;
 // X10 and UTF-8 (1005) mouse reports: CSI M, then the button, the column and the row.
 constexpr std::string_view kMouseReport = "\033[M";
@@ -35,7 +37,8 @@ bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
 }
 
 // The byte after ESC that begins a control string: DCS (P), SOS (X), OSC (]), PM (^) or APC
-// (_). Their 8-bit forms are the same bytes plus 0x40 (0x90, 0x98, 0x9D, 0x9E, 0x9F).
+// (_). Their 8-bit forms are the C1 controls of those bytes plus 0x40 (U+0090, U+0098, U+009D,
+// U+009E, U+009F), which reach the decoder as UTF-8: a lone byte 0x90 is no character.
 bool is_string_introducer(std::uint8_t byte) {
   return byte == 'P' || byte == 'X' || byte == ']' || byte == '^' || byte == '_';
 }
@@ -252,8 +255,6 @@ void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
     auto terminal_key = lookup(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     emit(terminal_key ? key_table::keystroke(*terminal_key) : key_table::byte_keystroke(byte, 0),
          out);
-  } else if (is_c1_string_introducer(byte)) {
-    begin_control_string(byte, true);
   } else if (int continuations = utf8_continuations(byte)) {
     phase_ = Phase::kUtf8;
     utf8_missing_ = continuations;
@@ -278,8 +279,13 @@ void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   hold(byte);
   if (--utf8_missing_ > 0) return;
   char32_t codepoint = decode_utf8(held_);
+  // The C1 controls come as characters too, U+0080 to U+009F, from a terminal set to send them
+  // in eight bits (or in its own character set, converted).
+  if (codepoint < 0x100 && is_c1_string_introducer(static_cast<std::uint8_t>(codepoint)))
+    return begin_control_string(true);
+  const Modifiers mods = alt_character_ ? kAlt : 0;
   clear();
-  emit_character(codepoint, 0, out);
+  emit_character(codepoint, mods, out);
 }
 
 // A key reported by its code: a character, or one of the keys the kitty protocol numbers in
@@ -315,13 +321,18 @@ void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
     hold(byte);
     return;
   }
-  if (phase_ == Phase::kEsc && is_c1_string_introducer(byte)) {
-    emit_esc(out);
+  if (phase_ == Phase::kEsc && utf8_continuations(byte) > 0) {
+    // ESC and a character beyond ASCII: Alt with it, which no PC key is, unless the character
+    // is a C1 control that begins a string, which then swallows the ESC too.
     clear();
-    return begin_control_string(byte, true);
+    start(byte, out);
+    alt_character_ = true;
+    return;
   }
-  if (phase_ == Phase::kEsc && begins_control_string(byte))
-    return begin_control_string(byte, false);
+  if (phase_ == Phase::kEsc && begins_control_string(byte)) {
+    hold(byte);
+    return begin_control_string(false);
+  }
   Step step = scan(phase_, held_, byte);
   if (step == Step::kMalformed) {
     // No key goes on with this byte, so the key begun was cut short: what was held is dropped
@@ -347,16 +358,18 @@ bool KeyDecoder::begins_control_string(std::uint8_t byte) const {
          !lookup(std::string{static_cast<char>(kEscByte), static_cast<char>(byte)});
 }
 
-void KeyDecoder::begin_control_string(std::uint8_t byte, bool eight_bit) {
+// What is held (ESC and the introducer, or the introducer's character) begins the string.
+void KeyDecoder::begin_control_string(bool eight_bit) {
   phase_ = Phase::kControlString;
   eight_bit_string_ = eight_bit;
-  hold(byte);
+  string_last_byte_ = 0;
   string_length_ = held_.size();
 }
 
-// A string ends at BEL or ST: ESC and a backslash, or 0x9C after an 8-bit introducer (in a string
-// begun with ESC, 0x9C may be part of a UTF-8 character). Any other ESC ends it too, as no string
-// holds one, and begins what follows. Its payload is swallowed whatever it holds.
+// A string ends at BEL or ST: ESC and a backslash, or after an 8-bit introducer the 8-bit ST,
+// U+009C (0xC2 0x9C; a lone 0x9C in a string begun with ESC may be part of another UTF-8
+// character). Any other ESC ends it too, as no string holds one, and begins what follows. Its
+// payload is swallowed whatever it holds.
 void KeyDecoder::take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (phase_ == Phase::kControlStringEsc) {
     if (byte == '\\') {
@@ -369,9 +382,12 @@ void KeyDecoder::take_in_control_string(std::uint8_t byte, std::vector<Keystroke
     return take_in_sequence(byte, out);
   }
   hold(byte);
+  const bool c1_terminator =
+      eight_bit_string_ && string_last_byte_ == kC1Lead && byte == kC1StringTerminator;
+  string_last_byte_ = byte;
   if (byte == kEscByte) {
     phase_ = Phase::kControlStringEsc;
-  } else if (byte == kBel || (eight_bit_string_ && byte == kC1StringTerminator)) {
+  } else if (byte == kBel || c1_terminator) {
     swallow();
   } else if (++string_length_ >= kLongestControlString) {
     drop();
@@ -476,6 +492,7 @@ void KeyDecoder::clear() {
   held_overflow_ = false;
   utf8_missing_ = 0;
   eight_bit_string_ = false;
+  alt_character_ = false;
   string_length_ = 0;
   mouse_units_left_ = 0;
   mouse_lead_pending_ = false;

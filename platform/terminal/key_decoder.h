@@ -104,7 +104,7 @@ class KeyDecoder {
   void take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
   void take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
   bool begins_control_string(std::uint8_t byte) const;
-  void begin_control_string(std::uint8_t byte, bool eight_bit);
+  void begin_control_string(bool eight_bit);
   void take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out);
   void end_string_before_esc();
   void take_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out);
@@ -130,6 +130,8 @@ class KeyDecoder {
   Phase phase_ = Phase::kNone;
   std::string held_;
   bool held_overflow_ = false;
+  std::uint8_t string_last_byte_ = 0;  // in a control string, the byte before this one
+  bool alt_character_ = false;         // the UTF-8 character held followed an ESC at once
   int utf8_missing_ = 0;
   bool eight_bit_string_ = false;  // begun by a C1 byte, so ended by the C1 ST too
   std::size_t string_length_ = 0;

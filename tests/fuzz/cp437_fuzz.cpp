@@ -116,9 +116,18 @@ void check_to_utf8(std::string_view bytes) {
   }
 }
 
-// What the decoder must give for each unit of text that holds no Esc: a printable ASCII byte
-// typed, some key for each other ASCII byte, a character's byte typed by its code, nothing for
-// a character without one or for an ill-formed part.
+// A C1 control that begins a control string (DCS, SOS, OSC, PM, APC in their 8-bit form): what
+// follows it is the string's, up to its end.
+bool begins_string(const Unit& unit) {
+  if (!unit.character) return false;
+  const char32_t c = *unit.character;
+  return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F;
+}
+
+// What the decoder must give for each unit of text that holds no Esc, up to a C1 control that
+// begins a string: a printable ASCII byte typed, some key for each other ASCII byte, a
+// character's byte typed by its code, nothing for a character without one or for an ill-formed
+// part.
 void check_decoder_utf8(std::string_view bytes) {
   std::string text(bytes);
   for (char& c : text)
@@ -130,7 +139,12 @@ void check_decoder_utf8(std::string_view bytes) {
 
   std::size_t next = 0;
   std::size_t at = 0;
+  bool in_string = false;
   for (const Unit& unit : units_of(text)) {
+    if (begins_string(unit)) {
+      in_string = true;
+      break;
+    }
     const auto lead = static_cast<std::uint8_t>(text[at]);
     at += unit.length;
     std::optional<std::uint8_t> typed;
@@ -146,7 +160,7 @@ void check_decoder_utf8(std::string_view bytes) {
     if (typed) check(key == Keystroke{0, *typed}, "a character is its byte typed by its code");
     if (lead >= 0x20 && lead < 0x7F) check(key.chr == lead, "printable ASCII is typed as itself");
   }
-  check(next == keys.size(), "ill-formed UTF-8 gives no keystroke");
+  if (!in_string) check(next == keys.size(), "ill-formed UTF-8 gives no keystroke");
 }
 
 }  // namespace

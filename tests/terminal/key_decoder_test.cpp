@@ -954,8 +954,11 @@ TEST_P(ReplyTest, IsCountedAndSwallowedWhereverItComes) {
   EXPECT_EQ(slow.type_slowly("a" + bytes + "b"), (Keys{{30, 'a'}, {48, 'b'}}));
   expect_notes(slow, keyboard_flags, device_attributes);
 
+  // An Esc just before a 7-bit string is the Esc key; before an 8-bit one, a C1 character, it
+  // is taken as Alt with that character, the string's, and goes with it.
   Keyboard after_esc;
-  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), (Keys{{1, 27}, extended(72)}));
+  const Keys esc_before = bytes[0] == '\033' ? Keys{{1, 27}, extended(72)} : Keys{extended(72)};
+  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), esc_before);
   expect_notes(after_esc, keyboard_flags, device_attributes);
 
   Keyboard cut_short;
@@ -989,32 +992,32 @@ const SwallowedCase kSwallowed[] = {
     {"OSC ended by BEL", "\033]11;rgb:0000/0000/0000\a"},
     {"OSC ended by ST", "\033]11;rgb:0000/0000/0000\033\\"},
     {"OSC, 8-bit",
-     "\x9d"
-     "11;rgb:0000/0000/0000\x9c"},
+     "\xc2\x9d"
+     "11;rgb:0000/0000/0000\xc2\x9c"},
     {"OSC, 8-bit, ended by BEL",
-     "\x9d"
+     "\xc2\x9d"
      "0;title\a"},
     {"OSC, 8-bit, ended by ESC backslash",
-     "\x9d"
+     "\xc2\x9d"
      "0;title\033\\"},
     {"OSC holding 0x9C in a UTF-8 character", "\033]0;\xc5\x9c\a"},
     {"OSC holding control bytes", "\033]0;a\rb\tc\a"},
     {"DCS", "\033P1$r0m\033\\"},
     {"DCS, 8-bit",
-     "\x90"
-     "1$r0m\x9c"},
+     "\xc2\x90"
+     "1$r0m\xc2\x9c"},
     {"APC", "\033_Gi=1;OK\033\\"},
     {"APC, 8-bit",
-     "\x9f"
-     "Gi=1;OK\x9c"},
+     "\xc2\x9f"
+     "Gi=1;OK\xc2\x9c"},
     {"PM", "\033^message\033\\"},
     {"PM, 8-bit",
-     "\x9e"
-     "message\x9c"},
+     "\xc2\x9e"
+     "message\xc2\x9c"},
     {"SOS", "\033Xstring\033\\"},
     {"SOS, 8-bit",
-     "\x98"
-     "string\x9c"},
+     "\xc2\x98"
+     "string\xc2\x9c"},
     {"X10 mouse report", "\033[M !!"},
     {"X10 mouse report far right", "\033[M\x60\xfe\xd0"},
     {"UTF-8 mouse report (1005)", "\033[M \xc4\x80\xc4\x80"},
@@ -1042,8 +1045,11 @@ TEST_P(SwallowedTest, NeverReachesAFieldAndTheKeysAroundItArrive) {
   EXPECT_TRUE(notes.dropped.empty());
   Keyboard slow;
   EXPECT_EQ(slow.type_slowly("ab" + bytes + "cd"), around);
+  // An Esc just before a 7-bit string is the Esc key; before an 8-bit one, a C1 character, it
+  // is taken as Alt with that character, the string's, and goes with it.
   Keyboard after_esc;
-  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), (Keys{{1, 27}, extended(72)}));
+  const Keys esc_before = bytes[0] == '\033' ? Keys{{1, 27}, extended(72)} : Keys{extended(72)};
+  EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), esc_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, SwallowedTest, testing::ValuesIn(kSwallowed),
@@ -1074,6 +1080,18 @@ TEST(ControlString, LongerThanTheBoundIsDroppedThereAndWhatFollowsAreKeys) {
   EXPECT_EQ(keyboard.type(longest + "\a" + "b"), (Keys{{48, 'b'}}));
   EXPECT_EQ(keyboard.type(longest + "a" + "bc"), (Keys{{48, 'b'}, {46, 'c'}}));
   EXPECT_FALSE(keyboard.pending());
+}
+
+// The 8-bit introducers come as C1 characters in UTF-8: a lone byte 0x90 to 0x9F is ill-formed
+// UTF-8 and nothing more, and the keys typed after it are keys (a stray byte must not swallow
+// what is typed next as the payload of a string).
+TEST(ControlString, ALoneC1ByteBeginsNoStringAndWhatFollowsIsTyped) {
+  for (const char* introducer : {"\x90", "\x98", "\x9d", "\x9e", "\x9f"}) {
+    Keyboard keyboard;
+    EXPECT_EQ(keyboard.type(std::string(introducer) + "ab"), (Keys{{30, 'a'}, {48, 'b'}}))
+        << printable(introducer);
+    EXPECT_FALSE(keyboard.pending());
+  }
 }
 
 // The VT52 sends ESC P for F1: where the entry says so, that is the key and no DCS.
