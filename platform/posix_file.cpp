@@ -120,7 +120,7 @@ Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
 // The replacement keeps the earlier file's mode, and for root its owner and group too (the owner
 // first: a change of owner clears the set-id bits). Another user keeps the group when a member of
 // it; otherwise the group's bits go, as they would give them to the user's own group.
-bool take_over(int fd, const struct stat& earlier) {
+bool keep_owner_and_mode(int fd, const struct stat& earlier) {
   mode_t mode = earlier.st_mode & 07777;
   if (::geteuid() == 0) {
     if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) return false;
@@ -148,7 +148,7 @@ bool make_temporary(File& file, const std::filesystem::path& dir, const std::str
   file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (file.fd < 0) return false;
   file.temporary = pattern;
-  return file.earlier ? take_over(file.fd, *file.earlier)
+  return file.earlier ? keep_owner_and_mode(file.fd, *file.earlier)
                       : ::fchmod(file.fd, ordinary_file_mode()) == 0;
 }
 

@@ -118,4 +118,8 @@ void Screen::put_glyph(std::uint8_t ch) {
   touch();
 }
 
+std::string size_text(int cols, int rows) {
+  return std::to_string(cols) + "x" + std::to_string(rows);
+}
+
 }  // namespace platform

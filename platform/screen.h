@@ -72,4 +72,7 @@ class Screen {
   RowSpan changed_[kRows];
 };
 
+// A console's size as the program's sentences give it, columns x rows: "80x25".
+std::string size_text(int cols, int rows);
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/tick_clock.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::uint64_t TickClock::periods(Nanos now) const {
@@ -16,6 +18,10 @@ std::uint64_t TickClock::ticks(Nanos now) const {
 TickClock::Millis TickClock::until_next_tick(Nanos now) const {
   const std::uint64_t left = kPeriodsPerTick - periods(now) % kPeriodsPerTick;
   return Millis{static_cast<Millis::rep>((left * 1000 + kTimerHz - 1) / kTimerHz)};
+}
+
+TickClock::Millis TickClock::tick_wait(Nanos now) const {
+  return std::min(kLongestTickWait, until_next_tick(now));
 }
 
 }  // namespace platform

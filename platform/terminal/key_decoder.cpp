@@ -179,7 +179,7 @@ KeyDecoder::Millis KeyDecoder::esc_timeout_from(const char* escdelay) {
 void KeyDecoder::feed(std::string_view bytes, Millis now, std::vector<Keystroke>& out) {
   idle(now, out);
   if (bytes.empty()) return;
-  for (char c : bytes) take(static_cast<std::uint8_t>(c), out);
+  for (char c : bytes) feed_byte(static_cast<std::uint8_t>(c), out);
   last_byte_ = now;
 }
 
@@ -222,27 +222,27 @@ KeyDecoder::Millis KeyDecoder::settle_time() const {
   return std::max(kSequenceTimeout, esc_timeout_);
 }
 
-DecoderNotes KeyDecoder::take_notes() {
+DecoderNotes KeyDecoder::collect_notes() {
   return std::exchange(notes_, DecoderNotes{});
 }
 
-void KeyDecoder::take(std::uint8_t byte, std::vector<Keystroke>& out) {
+void KeyDecoder::feed_byte(std::uint8_t byte, std::vector<Keystroke>& out) {
   switch (phase_) {
     case Phase::kNone:
       start(byte, out);
       break;
     case Phase::kUtf8:
-      take_in_utf8(byte, out);
+      feed_in_utf8(byte, out);
       break;
     case Phase::kControlString:
     case Phase::kControlStringEsc:
-      take_in_control_string(byte, out);
+      feed_in_control_string(byte, out);
       break;
     case Phase::kMouseReport:
-      take_in_mouse_report(byte, out);
+      feed_in_mouse_report(byte, out);
       break;
     default:
-      take_in_sequence(byte, out);
+      feed_in_sequence(byte, out);
       break;
   }
 }
@@ -266,7 +266,7 @@ void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
   }
 }
 
-void KeyDecoder::take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
+void KeyDecoder::feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (!continues_utf8(held_, byte)) {
     // A byte that could only continue a character is part of the malformed one (0x90 there is
     // no DCS).
@@ -308,7 +308,7 @@ void KeyDecoder::emit_character(char32_t codepoint, Modifiers mods, std::vector<
   }
 }
 
-void KeyDecoder::take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out) {
+void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (byte == kEscByte) {
     // No sequence holds an ESC: ESC ESC is Esc, and an ESC that cuts a sequence short begins
     // the next one.
@@ -370,7 +370,7 @@ void KeyDecoder::begin_control_string(bool eight_bit) {
 // U+009C (0xC2 0x9C; a lone 0x9C in a string begun with ESC may be part of another UTF-8
 // character). Any other ESC ends it too, as no string holds one, and begins what follows. Its
 // payload is swallowed whatever it holds.
-void KeyDecoder::take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out) {
+void KeyDecoder::feed_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (phase_ == Phase::kControlStringEsc) {
     if (byte == '\\') {
       hold(byte);
@@ -379,7 +379,7 @@ void KeyDecoder::take_in_control_string(std::uint8_t byte, std::vector<Keystroke
     end_string_before_esc();
     phase_ = Phase::kEsc;
     hold(kEscByte);
-    return take_in_sequence(byte, out);
+    return feed_in_sequence(byte, out);
   }
   hold(byte);
   const bool c1_terminator =
@@ -403,7 +403,7 @@ void KeyDecoder::end_string_before_esc() {
 // The three coordinates of a mouse report are a byte each (X10), or a UTF-8 character each where
 // the terminal reports in UTF-8 (1005): a byte that may begin a two-byte character is taken with
 // the byte after it when that one continues it.
-void KeyDecoder::take_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out) {
+void KeyDecoder::feed_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (byte == kEscByte) {
     drop();
     phase_ = Phase::kEsc;

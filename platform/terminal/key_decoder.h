@@ -72,7 +72,7 @@ class KeyDecoder {
   // when none are held.
   std::optional<Millis> deadline() const;
   // What was seen besides keys since the last call.
-  DecoderNotes take_notes();
+  DecoderNotes collect_notes();
   // The same, left in place.
   const DecoderNotes& notes() const { return notes_; }
   // Whether the notes keep the sequences swallowed and dropped (for a trace of the keys).
@@ -99,15 +99,15 @@ class KeyDecoder {
   static bool is_mouse_report(std::string_view held);
   static bool is_one_sequence(std::string_view bytes);
 
-  void take(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_byte(std::uint8_t byte, std::vector<Keystroke>& out);
   void start(std::uint8_t byte, std::vector<Keystroke>& out);
-  void take_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
-  void take_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
   bool begins_control_string(std::uint8_t byte) const;
   void begin_control_string(bool eight_bit);
-  void take_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out);
   void end_string_before_esc();
-  void take_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out);
   bool count_mouse_unit();
   void swallow();
   void drop();

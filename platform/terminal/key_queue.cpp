@@ -46,7 +46,7 @@ bool KeyQueue::refusal_sounds() {
   return first_tone_of(burst_);
 }
 
-bool KeyQueue::take_drop_announcement() {
+bool KeyQueue::collect_drop_announcement() {
   const bool unannounced = drop_unannounced_;
   drop_unannounced_ = false;
   return unannounced;

@@ -47,7 +47,7 @@ class KeyQueue {
   bool refusal_sounds();
 
   // Whether a burst was dropped since the last call, to be announced.
-  bool take_drop_announcement();
+  bool collect_drop_announcement();
 
  private:
   struct WaitingKey {

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/screen.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
@@ -31,10 +32,6 @@ namespace {
 void say(const std::string& text) {
   std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-std::string size_text(int cols, int rows) {
-  return std::to_string(cols) + "x" + std::to_string(rows);
 }
 
 std::string needed_terminal() {
@@ -235,7 +232,7 @@ class TerminalRun : public Session {
 
   int restore() override {
     console_.restore();
-    return signals_.take().terminate;
+    return signals_.collect().terminate;
   }
 
  private:

@@ -19,9 +19,6 @@ namespace {
 
 using Millis = TerminalConsole::Millis;
 
-// Longest wait of one poll while the kit polls for the timer (the polls for a key wait as
-// KeyWait says). Input ends any poll at once.
-constexpr Millis kPollSlice{5};
 constexpr Millis kNoLimit{-1};
 
 // The Linux console's bell: pitch in Hz and length in ms (it takes lengths below 2000 ms). A
@@ -95,20 +92,20 @@ void TerminalConsole::answer(SessionEvent event) {
   run(session_.on(event));
 }
 
-// The steps in their order. Bytes that give the terminal back and are not taken in time leave
+// The steps in their order. Bytes that give the terminal back and are not written in time leave
 // the rest of the step to the session's answer to that. Stops are suspend's, which waits
 // stopped in between.
 void TerminalConsole::run(SessionStep step) {
-  if (step.raw_modes) take_modes();
-  if (step.send_take) take_screen();
-  if (step.send_push) push_key_reports();
-  if (step.redraw) take_new_size();
-  if (step.send_give_back && !give_back_in_time(step.send_pop))
+  if (step.take_modes) take_modes();
+  if (step.take_screen) take_screen();
+  if (step.push_key_reports) push_key_reports();
+  if (step.redraw) redraw_at_new_size();
+  if (step.give_back && !give_back_in_time(step.pop_key_reports))
     step = session_.on(SessionEvent::kOutputBlocked);
   if (step.await_answer) await_answer();
-  if (step.found_modes) give_modes_back();
-  if (step.refuse) refuse_key();
-  if (step.prepare_crash) prepare_for_crash();
+  if (step.give_modes_back) give_modes_back();
+  if (step.refuse_key) refuse_key();
+  if (step.prepare_for_crash) prepare_for_crash();
 }
 
 void TerminalConsole::take_modes() {
@@ -118,7 +115,7 @@ void TerminalConsole::take_modes() {
   ::tcsetattr(link_.input_fd, TCSANOW, &raw);
 }
 
-// At once, not after the output drained: a terminal that takes no output would hold it up.
+// At once, not after the output drained: a terminal that reads no output would hold it up.
 void TerminalConsole::give_modes_back() {
   if (found_modes_) ::tcsetattr(link_.input_fd, TCSANOW, &*found_modes_);
   ::tcflush(link_.input_fd, TCIFLUSH);
@@ -128,7 +125,7 @@ void TerminalConsole::give_modes_back() {
 // The first time, the terminal is asked whether it speaks the kitty keyboard protocol, and for
 // its device attributes, which every terminal answers, so that a terminal that knows nothing of
 // the first is not left with a query open. Nothing waits for the answers: the decoder swallows
-// them whenever they come, and the first pushes the flag (take_notes).
+// them whenever they come, and the first pushes the flag (answer_notes).
 void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
@@ -160,14 +157,14 @@ std::string TerminalConsole::reset_bytes(bool pop_key_reports) const {
 void TerminalConsole::prepare_for_crash() {
   TerminalSession crashed = session_;
   SessionStep crash = crashed.on(SessionEvent::kCrash);
-  if (!found_modes_ || !crash.found_modes) {
+  if (!found_modes_ || !crash.give_modes_back) {
     forget_crash_restore();
     return;
   }
   std::string bytes;
-  if (crash.send_give_back) {
+  if (crash.give_back) {
     if (linux_console_) bytes = std::string(kLinuxBellSilenced) + std::string(kLinuxBellDefaults);
-    bytes += reset_bytes(crash.send_pop);
+    bytes += reset_bytes(crash.pop_key_reports);
   }
   prepare_crash_restore(link_.output_fd, *found_modes_, bytes, found_flags_);
 }
@@ -177,7 +174,7 @@ void TerminalConsole::restore() {
   answer(SessionEvent::kWayOut);
 }
 
-// What gives the terminal back, within kRestoreLimit; false when it was not all taken in time.
+// What gives the terminal back, within kRestoreLimit; false when it was not all written in time.
 bool TerminalConsole::give_back_in_time(bool pop_key_reports) {
   out_.clear();
   silence_linux_bell();
@@ -206,7 +203,7 @@ void TerminalConsole::await_answer() {
     if (n <= 0) return;
     std::vector<Keystroke> keys;
     decoder_.feed({bytes, static_cast<std::size_t>(n)}, now(), keys);
-    attributes_answered_ = decoder_.take_notes().device_attributes_replies > 0;
+    attributes_answered_ = decoder_.collect_notes().device_attributes_replies > 0;
   }
 }
 
@@ -256,11 +253,11 @@ void TerminalConsole::forget_front() {
   front_known_ = true;
   notice_.clear();
   if (!too_small()) return;
-  char text[100];
-  std::snprintf(text, sizeof text, "Enlarge the terminal to at least %dx%d (it is %dx%d).",
-                Screen::kCols, Screen::kRows, size_.cols, size_.rows);
+  const std::string text = "Enlarge the terminal to at least " +
+                           size_text(Screen::kCols, Screen::kRows) + " (it is " +
+                           size_text(size_.cols, size_.rows) + ").";
   notice_.assign(Screen::kCols, Cell{});
-  for (std::size_t i = 0; text[i] != '\0' && i < notice_.size(); ++i)
+  for (std::size_t i = 0; i < text.size() && i < notice_.size(); ++i)
     notice_[i].ch = static_cast<std::uint8_t>(text[i]);
 }
 
@@ -308,7 +305,7 @@ Millis TerminalConsole::now() const {
   return std::chrono::duration_cast<Millis>(link_.clock() - start_);
 }
 
-// Bytes are taken in as they come, also while keys wait, so that each key is timed from when it
+// Bytes are read in as they come, also while keys wait, so that each key is timed from when it
 // came.
 bool TerminalConsole::key_waiting() {
   flush();
@@ -374,7 +371,7 @@ void TerminalConsole::read_terminal() {
   }
   decoder_.feed(typed, at, keys);
   key_log_.record_read(at, read, keys, decoder_.notes());
-  take_keys(keys, at);
+  receive_keys(keys, at);
 }
 
 void TerminalConsole::release_stalled_input() {
@@ -383,12 +380,12 @@ void TerminalConsole::release_stalled_input() {
   Millis at = now();
   decoder_.idle(at, keys);
   key_log_.record_settled(at, keys, decoder_.notes());
-  take_keys(keys, at);
+  receive_keys(keys, at);
 }
 
-void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
-  take_notes();
-  for (Keystroke key : keys) take_key(key, at);
+void TerminalConsole::receive_keys(std::vector<Keystroke>& keys, Millis at) {
+  answer_notes();
+  for (Keystroke key : keys) receive_key(key, at);
   if (stop_typed_) {
     stop_typed_ = false;
     suspend(SessionEvent::kStopKey);
@@ -398,8 +395,8 @@ void TerminalConsole::take_keys(std::vector<Keystroke>& keys, Millis at) {
 // A character typed that the screen cannot hold is refused with a bell, once in a burst. A
 // terminal that answered the keyboard protocol query reports its keys unambiguously once asked
 // to.
-void TerminalConsole::take_notes() {
-  DecoderNotes notes = decoder_.take_notes();
+void TerminalConsole::answer_notes() {
+  DecoderNotes notes = decoder_.collect_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
   if (notes.refused_characters > 0 && keys_.refusal_sounds()) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0) answer(SessionEvent::kKeyReportsKnown);
@@ -412,7 +409,7 @@ void TerminalConsole::push_key_reports() {
 // The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead.
 // While the terminal is too small to show the form, every other key is refused: it would go
 // into a field no one sees.
-void TerminalConsole::take_key(Keystroke key, Millis at) {
+void TerminalConsole::receive_key(Keystroke key, Millis at) {
   if (quit_keys_.quits(key, at)) quit();
   if (key == kCtrlZ) {
     stop_typed_ = true;
@@ -452,19 +449,19 @@ void TerminalConsole::drop_stale_keys() {
 
 // Each burst of keys dropped rings the bell once.
 void TerminalConsole::announce_dropped() {
-  if (keys_.take_drop_announcement()) out_ += caps_.bell_sound;
+  if (keys_.collect_drop_announcement()) out_ += caps_.bell_sound;
 }
 
 // ---- signals ----
 
 // A continue cancels a stop that came before it.
 void TerminalConsole::collect_signals() {
-  PendingSignals taken = signals_.take();
-  if (pending_.terminate == 0) pending_.terminate = taken.terminate;
-  pending_.resized = pending_.resized || taken.resized;
-  pending_.continued = pending_.continued || taken.continued;
-  if (taken.continued) pending_.stop = false;
-  if (taken.stop) pending_.stop = true;
+  PendingSignals came = signals_.collect();
+  if (pending_.terminate == 0) pending_.terminate = came.terminate;
+  pending_.resized = pending_.resized || came.resized;
+  pending_.continued = pending_.continued || came.continued;
+  if (came.continued) pending_.stop = false;
+  if (came.stop) pending_.stop = true;
 }
 
 void TerminalConsole::answer_signals() {
@@ -510,13 +507,13 @@ void TerminalConsole::suspend(SessionEvent how) {
 // the stop.
 bool TerminalConsole::leave_for_stop(SessionStep step) {
   out_.clear();
-  if (step.send_give_back) {
+  if (step.give_back) {
     silence_linux_bell();
     if (tone_pitch_set_) {
       out_ += kLinuxBellDefaults;
       tone_pitch_set_ = false;
     }
-    out_ += reset_bytes(step.send_pop);
+    out_ += reset_bytes(step.pop_key_reports);
   }
   pending_.stop = true;
   std::string_view left = out_;
@@ -533,8 +530,8 @@ bool TerminalConsole::leave_for_stop(SessionStep step) {
   // What did not go out goes before the bytes that take the terminal again, so that the terminal
   // sees itself given back whole, the key protocol's pop included.
   out_.erase(0, out_.size() - left.size());
-  if (step.found_modes) give_modes_back();
-  if (step.prepare_crash) prepare_for_crash();
+  if (step.give_modes_back) give_modes_back();
+  if (step.prepare_for_crash) prepare_for_crash();
   return pending_.stop;
 }
 
@@ -552,7 +549,7 @@ void TerminalConsole::stop_unless_continued() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void TerminalConsole::take_new_size() {
+void TerminalConsole::redraw_at_new_size() {
   TerminalSize size = link_.measure();
   if (size.rows > 0 && size.cols > 0) size_ = size;
   front_known_ = false;
@@ -567,8 +564,7 @@ std::uint16_t TerminalConsole::tick_count() {
     wait_for_input(Millis{0});
     ++muted_ticks_;
   } else {
-    wait_for_input(
-        std::min(kPollSlice, until_escape_deadline(tick_clock_.until_next_tick(link_.clock()))));
+    wait_for_input(until_escape_deadline(tick_clock_.tick_wait(link_.clock())));
   }
   return static_cast<std::uint16_t>(tick_clock_.ticks(link_.clock()) + muted_ticks_);
 }

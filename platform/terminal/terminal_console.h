@@ -51,7 +51,7 @@ struct TerminalLink {
   std::function<TerminalSize()> measure;            // the size now: at start and on each resize
   // Whether a stop now could be continued (the process group has job control); empty: never.
   std::function<bool()> job_control{};
-  // The terminal's character set where it takes no UTF-8; empty: UTF-8.
+  // The terminal's character set where it speaks no UTF-8; empty: UTF-8.
   std::shared_ptr<TerminalCharset> charset{};
 };
 
@@ -59,7 +59,7 @@ class TerminalConsole : public Console {
  public:
   using Millis = std::chrono::milliseconds;
 
-  // How long the terminal has to take the bytes that restore it, and how long after the query
+  // How long the terminal has to read the bytes that restore it, and how long after the query
   // of the first frame went out its answer is waited for at most, if it has not come yet.
   static constexpr Millis kRestoreLimit{1000};
   static constexpr Millis kAnswerLimit{500};
@@ -83,7 +83,7 @@ class TerminalConsole : public Console {
   // Sends what changed on the screen since the last frame.
   void flush();
   // Gives the terminal back as it was found: its screen, keypad and modes, the input not yet
-  // read discarded. Bounded in time: a terminal that does not take the bytes within
+  // read discarded. Bounded in time: a terminal that does not read the bytes within
   // kRestoreLimit gets its modes back all the same. Also done by the destructor.
   void restore();
 
@@ -112,10 +112,10 @@ class TerminalConsole : public Console {
   void wait_for_input(Millis timeout);
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
-  void take_keys(std::vector<Keystroke>& keys, Millis now);
-  void take_notes();
+  void receive_keys(std::vector<Keystroke>& keys, Millis now);
+  void answer_notes();
   void push_key_reports();
-  void take_key(Keystroke key, Millis now);
+  void receive_key(Keystroke key, Millis now);
   void refuse_key();
   [[noreturn]] void quit();
   [[noreturn]] void end_by(int signal);
@@ -127,7 +127,7 @@ class TerminalConsole : public Console {
   // ---- signals ----
   void collect_signals();
   void answer_signals();
-  void take_new_size();
+  void redraw_at_new_size();
   bool stop_can_be_continued() const;
   void suspend(SessionEvent how);
   bool leave_for_stop(SessionStep step);

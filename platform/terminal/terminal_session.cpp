@@ -10,7 +10,7 @@ SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
       if (event == kStart) {
         state_ = SessionState::kTaken;
         taken_.modes = true;
-        return {.raw_modes = true, .prepare_crash = true};
+        return {.take_modes = true, .prepare_for_crash = true};
       }
       if (event == kWayOut || event == kSignal || event == kQuitKeys)
         state_ = SessionState::kGivenBack;
@@ -21,21 +21,23 @@ SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
           if (taken_.screen) return {};
           taken_.screen = true;
           taken_.key_reports = key_reports_known_;
-          return {.send_take = true, .send_push = key_reports_known_, .prepare_crash = true};
+          return {.take_screen = true,
+                  .push_key_reports = key_reports_known_,
+                  .prepare_for_crash = true};
         case kKeyReportsKnown:
           if (!taken_.screen || taken_.key_reports) return {};
           taken_.key_reports = true;
-          return {.send_push = true, .prepare_crash = true};
+          return {.push_key_reports = true, .prepare_for_crash = true};
         case kResize:  // the last row, where the cursor is left, moved
-          return {.redraw = true, .prepare_crash = true};
+          return {.redraw = true, .prepare_for_crash = true};
         case kRedraw:
           return {.redraw = true};
         case kStopKey:
         case kStopSignal:
-          if (!job_control) return {.refuse = event == kStopKey};
+          if (!job_control) return {.refuse_key = event == kStopKey};
           return give_back(SessionState::kStopped, false);
         case kContinue:  // stopped from outside: the shell may have put its own modes back
-          return {.raw_modes = true, .redraw = true, .prepare_crash = true};
+          return {.take_modes = true, .redraw = true, .prepare_for_crash = true};
         case kSignal:
         case kQuitKeys:
         case kWayOut:
@@ -55,7 +57,7 @@ SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
         case kStopSignal:
           return {.stop_process = job_control};
         case kOutputBlocked:  // given back all the same, as far as it went
-          return {.found_modes = true, .stop_process = true};
+          return {.give_modes_back = true, .stop_process = true};
         case kSignal:
         case kQuitKeys:
         case kWayOut:
@@ -65,7 +67,7 @@ SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
           return {};
       }
     case SessionState::kGivenBack:
-      if (event == kOutputBlocked) return {.found_modes = true};  // no answer from it either
+      if (event == kOutputBlocked) return {.give_modes_back = true};  // no answer from it either
       return {};
   }
   return {};
@@ -74,11 +76,11 @@ SessionStep TerminalSession::on(SessionEvent event, bool job_control) {
 SessionStep TerminalSession::take_again() {
   state_ = SessionState::kTaken;
   taken_ = {.modes = true, .screen = true, .key_reports = key_reports_known_};
-  return {.raw_modes = true,
-          .send_take = true,
-          .send_push = key_reports_known_,
+  return {.take_modes = true,
+          .take_screen = true,
+          .push_key_reports = key_reports_known_,
           .redraw = true,
-          .prepare_crash = true};
+          .prepare_for_crash = true};
 }
 
 // Whatever comes next, a crash from then on has nothing to give back.
@@ -86,12 +88,12 @@ SessionStep TerminalSession::give_back(SessionState next, bool await_answer) {
   const Taken was = taken_;
   state_ = next;
   taken_ = {};
-  return {.send_give_back = was.screen,
-          .send_pop = was.key_reports,
+  return {.give_back = was.screen,
+          .pop_key_reports = was.key_reports,
           .await_answer = await_answer,
-          .found_modes = was.modes,
+          .give_modes_back = was.modes,
           .stop_process = next == SessionState::kStopped,
-          .prepare_crash = true};
+          .prepare_for_crash = true};
 }
 
 }  // namespace platform

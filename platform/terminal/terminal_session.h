@@ -24,7 +24,7 @@ enum class SessionEvent {
   kStopKey,          // Ctrl-Z
   kStopSignal,       // SIGTSTP
   kContinue,         // SIGCONT, after the program's own stop or one from outside (SIGSTOP)
-  // The bytes that give the terminal back were not taken in time: its step replaces the rest of
+  // The bytes that give the terminal back were not written in time: its step replaces the rest of
   // the step that sent them.
   kOutputBlocked,
   kSignal,    // a signal that ends the program
@@ -43,17 +43,17 @@ struct Taken {
 
 // The steps of one transition, in the order the console takes them.
 struct SessionStep {
-  bool raw_modes = false;       // take the modes (and the descriptor's flags)
-  bool send_take = false;       // the bytes that take the screen, keypad, meta key
-  bool send_push = false;       // the keyboard protocol's flag pushed
-  bool redraw = false;          // the whole frame anew, at the size measured now
-  bool send_give_back = false;  // the bytes that give back what was taken, in bounded time
-  bool send_pop = false;        // among them, the keyboard protocol's flag popped
-  bool await_answer = false;    // take in the start query's answer, if it is still due
-  bool found_modes = false;     // the modes (and flags) as found, unread input discarded
-  bool stop_process = false;    // stop the program until continued
-  bool refuse = false;          // Ctrl-Z refused with the tone of a refused key
-  bool prepare_crash = false;   // what a crash gives back changed
+  bool take_modes = false;         // raw modes (and the descriptor's flags)
+  bool take_screen = false;        // the bytes that take the screen, keypad, meta key
+  bool push_key_reports = false;   // the keyboard protocol's flag pushed
+  bool redraw = false;             // the whole frame anew, at the size measured now
+  bool give_back = false;          // the bytes that give back what was taken, in bounded time
+  bool pop_key_reports = false;    // among them, the keyboard protocol's flag popped
+  bool await_answer = false;       // read in the start query's answer, if it is still due
+  bool give_modes_back = false;    // the modes (and flags) as found, unread input discarded
+  bool stop_process = false;       // stop the program until continued
+  bool refuse_key = false;         // Ctrl-Z refused with the tone of a refused key
+  bool prepare_for_crash = false;  // what a crash gives back changed
   bool operator==(const SessionStep&) const = default;
 };
 

@@ -187,7 +187,7 @@ int TerminalSignals::wake_fd() const {
 }
 
 // With the signals held off, so that none comes between reading a flag and clearing it.
-PendingSignals TerminalSignals::take() {
+PendingSignals TerminalSignals::collect() {
   sigset_t held;
   sigset_t before;
   sigemptyset(&held);

@@ -17,13 +17,13 @@ struct PendingSignals {
   bool stop = false;       // SIGTSTP, and no SIGCONT after it
 };
 
-// Where the backend learns of signals: readable wake_fd() when one came, take() to collect.
+// Where the backend learns of signals: readable wake_fd() when one came, collect() to have them.
 class SignalSource {
  public:
   virtual ~SignalSource() = default;
   virtual int wake_fd() const = 0;
   // The signals that came since the last call; clears them.
-  virtual PendingSignals take() = 0;
+  virtual PendingSignals collect() = 0;
 };
 
 // Installs the handlers for its lifetime and puts the earlier ones back when destroyed. A signal
@@ -36,7 +36,7 @@ class TerminalSignals : public SignalSource {
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
   int wake_fd() const override;
-  PendingSignals take() override;
+  PendingSignals collect() override;
 };
 
 // What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes to terminal fd before it ends

@@ -7,10 +7,6 @@
 namespace platform {
 namespace {
 
-// Longest wait in tick_count while the kit counts the ticks of a tone (the polls for a key wait
-// as KeyWait says).
-constexpr DWORD kTickSliceMs = 5;
-
 // A tone sounds in slices of about one timer tick. The bell is a short beep at a pitch of its
 // own; Beep takes pitches from 37 to 32767 Hz.
 constexpr DWORD kToneSliceMs = 55;
@@ -150,8 +146,7 @@ WindowsConsole::Millis WindowsConsole::since_start() const {
 
 std::uint16_t WindowsConsole::tick_count() {
   flush();
-  const auto until_next_tick = tick_clock_.until_next_tick(clock_now()).count();
-  wait_for_input(std::min(kTickSliceMs, static_cast<DWORD>(until_next_tick)));
+  wait_for_input(static_cast<DWORD>(tick_clock_.tick_wait(clock_now()).count()));
   return static_cast<std::uint16_t>(tick_clock_.ticks(clock_now()));
 }
 

@@ -12,14 +12,11 @@
 #include <utility>
 
 #include "platform/run.h"
+#include "platform/screen.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {
 namespace {
-
-std::string size_text(int cols, int rows) {
-  return std::to_string(cols) + "x" + std::to_string(rows);
-}
 
 // The control handler runs on a thread of its own: it sets stop to end the program, and waits
 // for restored, set once the console is given back. Made once and kept, as the handler may

@@ -1,4 +1,5 @@
-// A test of the form: the virtual console installed and the form's state as at program start.
+// A test of the form: the virtual console installed and the form's state as at program start;
+// the welcome screen as the form draws it, for the tests that compare a terminal's with it.
 #pragma once
 
 #include <cstring>
@@ -6,6 +7,7 @@
 
 #include "app/flow.h"
 #include "app/record.h"
+#include "platform/virtual/virtual_console.h"
 #include "tests/console_fixture.h"
 
 class FormTest : public ConsoleTest {
@@ -25,3 +27,12 @@ class FormTest : public ConsoleTest {
     std::strcpy(member, text.c_str());
   }
 };
+
+// The welcome screen as the form draws it on the virtual console.
+inline platform::Screen welcome_screen() {
+  platform::VirtualConsole vc;
+  platform::install(&vc);
+  EXPECT_THROW(app::screen1(), platform::ScriptExhausted);
+  platform::install(nullptr);
+  return vc.screen();
+}

@@ -137,7 +137,7 @@ Keys decode_whole(const std::vector<TerminfoKey>& terminal, const std::string& b
   const Millis now{1000};
   decoder.feed(bytes, now, keys);
   decoder.idle(now + kSettled, keys);
-  const platform::DecoderNotes notes = decoder.take_notes();
+  const platform::DecoderNotes notes = decoder.collect_notes();
   check(notes.swallowed.size() <= notes.kMostKept && notes.dropped.size() <= notes.kMostKept,
         "the sequences kept are bounded");
   check(keep_sequences || (notes.swallowed.empty() && notes.dropped.empty()),

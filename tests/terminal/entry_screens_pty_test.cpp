@@ -64,14 +64,7 @@ TEST_F(EntryScreensInTerminal, AnswersAreTypedErasedRefusedAndStoredAsTyped) {
   EXPECT_EQ(s_->cursor().row, 20);
   EXPECT_EQ(s_->bells(), bells + 1);
 
-  s_->send(" ");
-  expect_text("Please choose one:");
-  s_->send("2\r");
-  expect_text("Please check for the closest HUB");
-  s_->send(" ");
-  expect_text("Again, thank you");
-  s_->send(" ");
-  expect_text("Is everything correct (Y/N)?");
+  choose_hub('2');
   s_->send("y");
   expect_text("press any key to exit...");
   s_->send(" ");

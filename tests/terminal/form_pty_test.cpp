@@ -62,14 +62,7 @@ class FormInTerminal : public terminaltest::FormSession {
     expect_text("Voice Phone Number:");
     for (int i = 7; i < 19; ++i) s_->send(a.text[i] + "\r");
     expect_text("press any key...");
-    s_->send(" ");
-    expect_text("Please choose one:");
-    s_->send(std::string(1, a.hub) + "\r");
-    expect_text("Please check for the closest HUB");
-    s_->send(" ");
-    expect_text("Again, thank you");
-    s_->send(" ");
-    expect_text("Is everything correct (Y/N)?");
+    choose_hub(a.hub);
   }
 
   // Answers yes, leaves with a key, and returns the exit status.

@@ -62,7 +62,7 @@ class Keyboard {
     if (!deadline) return std::nullopt;
     return *deadline - now_;
   }
-  DecoderNotes notes() { return decoder_.take_notes(); }
+  DecoderNotes notes() { return decoder_.collect_notes(); }
   void keep_sequences() { decoder_.keep_sequences(true); }
 
  private:

@@ -46,8 +46,8 @@ TEST_P(StaleKeysTest, GoWithTheirBurstAnnouncedOnce) {
   read("abc", 0ms);
   read("de", c.second_read);
   keys_.drop_stale(c.looked);
-  EXPECT_EQ(keys_.take_drop_announcement(), c.announced);
-  EXPECT_FALSE(keys_.take_drop_announcement()) << "announced twice";
+  EXPECT_EQ(keys_.collect_drop_announcement(), c.announced);
+  EXPECT_FALSE(keys_.collect_drop_announcement()) << "announced twice";
   EXPECT_EQ(waiting(), c.left);
 }
 
@@ -70,11 +70,11 @@ TEST_F(KeyQueueTest, KeysOfADroppedBurstStillComingAreNotTaken) {
 TEST_F(KeyQueueTest, AtMostSoManyWaitAndTheRestOfTheBurstGoesAnnouncedOnce) {
   read(std::string(KeyQueue::kMostKeysWaiting + 10, 'x'), 0ms);
   read("yy", 50ms);
-  EXPECT_TRUE(keys_.take_drop_announcement());
-  EXPECT_FALSE(keys_.take_drop_announcement());
+  EXPECT_TRUE(keys_.collect_drop_announcement());
+  EXPECT_FALSE(keys_.collect_drop_announcement());
   EXPECT_EQ(waiting(), std::string(KeyQueue::kMostKeysWaiting, 'x'));
   read("z", 200ms);
-  EXPECT_FALSE(keys_.take_drop_announcement());
+  EXPECT_FALSE(keys_.collect_drop_announcement());
   EXPECT_EQ(waiting(), "z");
 }
 

@@ -65,6 +65,19 @@ class FormSession : public PtyFixture {
     expect_cursor(6, 15);
   }
 
+  // From the second entry screen's "press any key...": the hub type chosen, and on through the
+  // closing screens up to the question whether everything is correct.
+  void choose_hub(char hub) {
+    s_->send(" ");
+    expect_text("Please choose one:");
+    s_->send(std::string(1, hub) + "\r");
+    expect_text("Please check for the closest HUB");
+    s_->send(" ");
+    expect_text("Again, thank you");
+    s_->send(" ");
+    expect_text("Is everything correct (Y/N)?");
+  }
+
   ptytest::ScratchDirectory dir_;
 };
 

@@ -78,14 +78,7 @@ TEST_F(FormKeysTest, CtrlBackslashAfterTheFileIsWrittenEndsAsTheLastKeyDoes) {
   expect_text("Voice Phone Number:");
   s_->send(std::string(12, '\r'));
   expect_text("press any key...");
-  s_->send(" ");
-  expect_text("Please choose one:");
-  s_->send("1\r");
-  expect_text("Please check for the closest HUB");
-  s_->send(" ");
-  expect_text("Again, thank you");
-  s_->send(" ");
-  expect_text("Is everything correct (Y/N)?");
+  choose_hub('1');
   s_->send("y");
   expect_text("press any key to exit...");
   s_->send("\x1c");

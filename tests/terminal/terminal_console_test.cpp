@@ -52,7 +52,7 @@ class Pipe {
 class FakeSignals : public platform::SignalSource {
  public:
   int wake_fd() const override { return wake_.read_end(); }
-  PendingSignals take() override {
+  PendingSignals collect() override {
     wake_.read_all();
     PendingSignals taken = pending_;
     pending_ = {};
@@ -464,6 +464,27 @@ TEST_F(TerminalConsoleTest, TheTickCountFollowsTheClock) {
   EXPECT_EQ(console_->tick_count(), 65543 - 65536);
 }
 
+enum class Frames { kNone, kFirst };
+
+// Forks a child that makes a console on the pseudo-terminal's slave, draws the first frame if
+// asked, and aborts; the parent gets the child's pid (-1 when the fork failed).
+pid_t crash_in_a_child(int slave, const platform::TerminalCapabilities& caps, Frames frames) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+  platform::TerminalSignals signals;
+  TerminalConsole console({.input_fd = slave,
+                           .output_fd = slave,
+                           .clock = [] { return std::chrono::nanoseconds{0}; },
+                           .measure =
+                               [] {
+                                 return platform::TerminalSize{25, 80};
+                               }},
+                          signals, caps, platform::KeyDecoder(), false);
+  if (frames == Frames::kFirst) console.flush();
+  ::abort();
+}
+
 // The console takes the terminal's modes when it is made, before any frame: a crash from then
 // on gives them back. The console runs in a child on a pseudo-terminal and aborts.
 TEST(CrashRestoreTest, ACrashBeforeTheFirstFrameGivesTheModesBack) {
@@ -472,21 +493,8 @@ TEST(CrashRestoreTest, ACrashBeforeTheFirstFrameGivesTheModesBack) {
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios found{};
   ASSERT_EQ(::tcgetattr(master, &found), 0);
-  pid_t child = ::fork();
+  pid_t child = crash_in_a_child(slave, capabilities(), Frames::kNone);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
-    platform::TerminalSignals signals;
-    TerminalConsole console({.input_fd = slave,
-                             .output_fd = slave,
-                             .clock = [] { return std::chrono::nanoseconds{0}; },
-                             .measure =
-                                 [] {
-                                   return platform::TerminalSize{25, 80};
-                                 }},
-                            signals, capabilities(), platform::KeyDecoder(), false);
-    ::abort();
-  }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
@@ -506,22 +514,8 @@ TEST(CrashRestoreTest, ACrashAfterTheFirstFrameWritesTheWholeReset) {
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   platform::TerminalCapabilities caps = capabilities();
   caps.leave_screen = "<rmcup" + std::string(1500, '.') + ">";
-  pid_t child = ::fork();
+  pid_t child = crash_in_a_child(slave, caps, Frames::kFirst);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
-    platform::TerminalSignals signals;
-    TerminalConsole console({.input_fd = slave,
-                             .output_fd = slave,
-                             .clock = [] { return std::chrono::nanoseconds{0}; },
-                             .measure =
-                                 [] {
-                                   return platform::TerminalSize{25, 80};
-                                 }},
-                            signals, caps, platform::KeyDecoder(), false);
-    console.flush();
-    ::abort();
-  }
   ::close(slave);
   std::string written;
   char bytes[4096];

@@ -14,12 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/flow.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keystroke.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/virtual/virtual_console.h"
+#include "tests/app/form_fixture.h"
 #include "tests/terminal/kitdrive_session.h"
 #include "tools/pty/pty_session.h"
 
@@ -45,15 +44,6 @@ Program appgen(const std::string& term = "xterm-256color") {
 }
 
 // ---- the screen ----
-
-// The welcome screen as the form draws it on the virtual console.
-platform::Screen welcome_screen() {
-  platform::VirtualConsole vc;
-  platform::install(&vc);
-  EXPECT_THROW(app::screen1(), platform::ScriptExhausted);
-  platform::install(nullptr);
-  return vc.screen();
-}
 
 std::string hex(char32_t ch) {
   char text[12];

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/flow.h"
 #include "platform/terminal/terminal_console.h"
-#include "platform/virtual/virtual_console.h"
+#include "tests/app/form_fixture.h"
 #include "tools/pty/pty_session.h"
 
 namespace {
@@ -192,19 +191,11 @@ class QuietSignals : public platform::SignalSource {
     ::close(wake_[1]);
   }
   int wake_fd() const override { return wake_[0]; }
-  platform::PendingSignals take() override { return {}; }
+  platform::PendingSignals collect() override { return {}; }
 
  private:
   int wake_[2];
 };
-
-platform::Screen welcome_screen() {
-  platform::VirtualConsole vc;
-  platform::install(&vc);
-  EXPECT_THROW(app::screen1(), platform::ScriptExhausted);
-  platform::install(nullptr);
-  return vc.screen();
-}
 
 // The bytes of the welcome screen's frame and of the way out on the entry's capabilities, over
 // pipes (the terminal's answer to the start query already waiting, so nothing is waited for).
