@@ -10,7 +10,7 @@ void KeyQueue::bytes_read(Millis at) {
 void KeyQueue::push(Keystroke key, Millis at) {
   if (dropped_burst_ == burst_) return;
   if (keys_.size() >= kMostKeysWaiting) {
-    stop_taking(burst_);
+    drop_rest_of(burst_);
     return;
   }
   keys_.push_back({key, waiting_clock(at), burst_});
@@ -57,13 +57,13 @@ KeyQueue::Millis KeyQueue::waiting_clock(Millis at) const {
   return at - in_tones_ - sounding;
 }
 
-// The keys of the burst that wait go, and those still to come of it are not taken.
+// The keys of the burst that wait go, and those still to come of it are not queued.
 void KeyQueue::drop(std::uint64_t burst) {
   while (!keys_.empty() && keys_.front().burst == burst) keys_.pop_front();
-  stop_taking(burst);
+  drop_rest_of(burst);
 }
 
-void KeyQueue::stop_taking(std::uint64_t burst) {
+void KeyQueue::drop_rest_of(std::uint64_t burst) {
   if (dropped_burst_ == burst) return;
   dropped_burst_ = burst;
   drop_unannounced_ = true;

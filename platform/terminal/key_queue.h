@@ -59,7 +59,7 @@ class KeyQueue {
   // The clock that ages waiting keys: time less the time spent in tones.
   Millis waiting_clock(Millis at) const;
   void drop(std::uint64_t burst);
-  void stop_taking(std::uint64_t burst);
+  void drop_rest_of(std::uint64_t burst);
   bool first_tone_of(std::uint64_t burst);
 
   std::deque<WaitingKey> keys_;

@@ -288,7 +288,7 @@ bool TerminalConsole::send() {
     std::string_view left = out_;
     WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
     if (end == WriteEnd::kWritten) break;
-    if (end == WriteEnd::kFailed) end_by(SIGHUP);  // the terminal is gone
+    if (end == WriteEnd::kFailed) end_run_by(SIGHUP);  // the terminal is gone
     std::string rest(left);
     out_.clear();
     answer_signals();
@@ -349,7 +349,7 @@ void TerminalConsole::wait_for_input(Millis timeout) {
   if (ready > 0 && (fds[0].revents & POLLIN))
     read_terminal();
   else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
-    end_by(SIGHUP);
+    end_run_by(SIGHUP);
   release_stalled_input();
 }
 
@@ -357,7 +357,7 @@ void TerminalConsole::read_terminal() {
   char bytes[4096];
   ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) end_by(SIGHUP);  // the terminal is gone
+  if (n <= 0) end_run_by(SIGHUP);  // the terminal is gone
   Millis at = now();
   keys_.bytes_read(at);
   key_wait_.key_came();
@@ -437,7 +437,7 @@ void TerminalConsole::quit() {
   throw QuitKeysTyped{};
 }
 
-void TerminalConsole::end_by(int signal) {
+void TerminalConsole::end_run_by(int signal) {
   answer(SessionEvent::kSignal);
   throw TerminalSignal{signal};
 }
@@ -466,7 +466,7 @@ void TerminalConsole::collect_signals() {
 
 void TerminalConsole::answer_signals() {
   collect_signals();
-  if (pending_.terminate != 0) end_by(pending_.terminate);
+  if (pending_.terminate != 0) end_run_by(pending_.terminate);
   if (pending_.stop) suspend(SessionEvent::kStopSignal);
   if (pending_.continued)
     answer(SessionEvent::kContinue);
@@ -495,7 +495,7 @@ void TerminalConsole::suspend(SessionEvent how) {
   while (step.stop_process) {
     if (leave_for_stop(step)) stop_unless_continued();
     collect_signals();
-    if (pending_.terminate != 0) end_by(pending_.terminate);
+    if (pending_.terminate != 0) end_run_by(pending_.terminate);
     step = pending_.stop ? session_.on(SessionEvent::kStopSignal, stop_can_be_continued())
                          : SessionStep{};
     pending_ = {};
@@ -524,7 +524,7 @@ bool TerminalConsole::leave_for_stop(SessionStep step) {
     if (end == WriteEnd::kTimedOut) step = session_.on(SessionEvent::kOutputBlocked);
     if (end != WriteEnd::kWoken) break;
     collect_signals();
-    if (pending_.terminate != 0) end_by(pending_.terminate);
+    if (pending_.terminate != 0) end_run_by(pending_.terminate);
     if (!pending_.stop) break;
   }
   // What did not go out goes before the bytes that take the terminal again, so that the terminal

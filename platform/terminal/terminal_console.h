@@ -118,7 +118,7 @@ class TerminalConsole : public Console {
   void receive_key(Keystroke key, Millis now);
   void refuse_key();
   [[noreturn]] void quit();
-  [[noreturn]] void end_by(int signal);
+  [[noreturn]] void end_run_by(int signal);
   void release_stalled_input();
   void drop_stale_keys();
   void announce_dropped();

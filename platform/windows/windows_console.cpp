@@ -128,26 +128,26 @@ void WindowsConsole::read_key_event(const KEY_EVENT_RECORD& event) {
   if (meaning.kind != Kind::kKeystroke) return;
   // A held key repeats: the console counts the repeats in one event.
   for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) {
-    if (quit_keys_.quits(meaning.keystroke, since_start())) throw QuitKeysTyped{};
+    if (quit_keys_.quits(meaning.keystroke, now())) throw QuitKeysTyped{};
     keys_.push_back(meaning.keystroke);
   }
   key_wait_.key_came();
 }
 
-std::chrono::nanoseconds WindowsConsole::clock_now() {
+std::chrono::nanoseconds WindowsConsole::clock() {
   return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-WindowsConsole::Millis WindowsConsole::since_start() const {
-  return std::chrono::duration_cast<Millis>(clock_now() - start_);
+WindowsConsole::Millis WindowsConsole::now() const {
+  return std::chrono::duration_cast<Millis>(clock() - start_);
 }
 
 // ---- timer ----
 
 std::uint16_t WindowsConsole::tick_count() {
   flush();
-  wait_for_input(static_cast<DWORD>(tick_clock_.tick_wait(clock_now()).count()));
-  return static_cast<std::uint16_t>(tick_clock_.ticks(clock_now()));
+  wait_for_input(static_cast<DWORD>(tick_clock_.tick_wait(clock()).count()));
+  return static_cast<std::uint16_t>(tick_clock_.ticks(clock()));
 }
 
 // ---- speaker and bell ----

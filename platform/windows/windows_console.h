@@ -65,7 +65,7 @@ class WindowsConsole : public Console {
  private:
   using Millis = std::chrono::milliseconds;
 
-  static std::chrono::nanoseconds clock_now();  // the steady clock
+  static std::chrono::nanoseconds clock();  // the steady clock
 
   void flush();
   void draw_row(int row, int first, int last);
@@ -73,12 +73,12 @@ class WindowsConsole : public Console {
   void read_events();
   void fit_buffer_to_window();
   void read_key_event(const KEY_EVENT_RECORD& event);
-  Millis since_start() const;
+  Millis now() const;  // since the console was made
 
   HANDLE input_;
   HANDLE output_;
   HANDLE stop_;
-  std::chrono::nanoseconds start_ = clock_now();
+  std::chrono::nanoseconds start_ = clock();
   TickClock tick_clock_;
   KeyWait key_wait_;
   std::deque<Keystroke> keys_;
