@@ -110,15 +110,21 @@ TEST_F(KeyProtocolTest, IsNotPushedWhenOnlyTheDeviceAttributesAreAnswered) {
   EXPECT_EQ(pushes_and_pops(), "");
 }
 
-// Stopped while the terminal takes no output, the program gives the terminal back as far as it
-// can; continued, it takes the terminal again: its own screen, the keypad, the flag pushed.
-TEST(KeyProtocolStopTest, AStopWhileTheOutputWaitsTakesTheTerminalAgainWhenContinued) {
-  PtySession s({.argv = {APPGEN_EXECUTABLE}});
+// The flag pushed once the query is answered, then the output queue filled and the program
+// stopped while its output waits.
+void stop_while_the_output_waits(PtySession& s) {
   ASSERT_TRUE(s.wait_until([&] { return s.output().find(kQuery) != std::string::npos; }));
   s.send(kFlagsReply);
   ASSERT_TRUE(s.wait_until([&] { return s.output().find(kPush) != std::string::npos; }));
   ASSERT_TRUE(terminaltest::block_output(s)) << "the output queue never filled";
   s.signal(SIGTSTP);
+}
+
+// Stopped while the terminal takes no output, the program gives the terminal back as far as it
+// can; continued, it takes the terminal again: its own screen, the keypad, the flag pushed.
+TEST(KeyProtocolStopTest, AStopWhileTheOutputWaitsTakesTheTerminalAgainWhenContinued) {
+  PtySession s({.argv = {APPGEN_EXECUTABLE}});
+  ASSERT_NO_FATAL_FAILURE(stop_while_the_output_waits(s));
   ASSERT_TRUE(s.wait_until([&] { return s.state() == 'T'; })) << s.state();
   s.settle(Millis{100});
   const std::size_t stopped_at = s.output().size();
@@ -141,11 +147,7 @@ TEST(KeyProtocolStopTest, AStopWhileTheOutputWaitsTakesTheTerminalAgainWhenConti
 // after them, so that the pushes and pops come in pairs.
 TEST(KeyProtocolStopTest, AStopThatAContinueOvertookLeavesPushesAndPopsInPairs) {
   PtySession s({.argv = {APPGEN_EXECUTABLE}});
-  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kQuery) != std::string::npos; }));
-  s.send(kFlagsReply);
-  ASSERT_TRUE(s.wait_until([&] { return s.output().find(kPush) != std::string::npos; }));
-  ASSERT_TRUE(terminaltest::block_output(s)) << "the output queue never filled";
-  s.signal(SIGTSTP);
+  ASSERT_NO_FATAL_FAILURE(stop_while_the_output_waits(s));
   std::this_thread::sleep_for(Millis{50});
   s.signal(SIGCONT);
   std::this_thread::sleep_for(Millis{300});
