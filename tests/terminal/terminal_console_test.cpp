@@ -349,13 +349,17 @@ TEST_F(TerminalConsoleTest, AtMostSoManyKeysWaitAndTheRestOfTheBurstGoesWithOneB
 // clock stands still.
 TEST_F(TerminalConsoleTest, OneToneSoundsForAPasteAndAMutedOneTakesNoTime) {
   first_frame();
+  // The bells a tone answering the next key rings.
+  auto bells_of_a_tone = [&] {
+    console_->read_key();
+    console_->speaker(500);
+    console_->speaker(0);
+    console_->flush();
+    return count(output_.read_all(), "<bel>");
+  };
   input_.write("ab");
   ASSERT_TRUE(console_->key_waiting());
-  console_->read_key();
-  console_->speaker(500);
-  console_->speaker(0);
-  console_->flush();
-  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+  EXPECT_EQ(bells_of_a_tone(), 1u);
   console_->read_key();
   console_->speaker(500);
   const std::uint16_t first = console_->tick_count();
@@ -368,11 +372,7 @@ TEST_F(TerminalConsoleTest, OneToneSoundsForAPasteAndAMutedOneTakesNoTime) {
   now_ += 200ms;
   input_.write("c");  // a burst of its own
   ASSERT_TRUE(console_->key_waiting());
-  console_->read_key();
-  console_->speaker(500);
-  console_->speaker(0);
-  console_->flush();
-  EXPECT_EQ(count(output_.read_all(), "<bel>"), 1u);
+  EXPECT_EQ(bells_of_a_tone(), 1u);
 }
 
 struct QuitCase {
