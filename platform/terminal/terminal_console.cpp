@@ -93,7 +93,7 @@ void TerminalConsole::answer(SessionEvent event) {
 }
 
 // The steps in their order. Bytes that give the terminal back and are not written in time leave
-// the rest of the step to the session's answer to that. Stops are suspend's, which waits
+// the rest of the step to the session's answer to that. Stops are stop()'s, which waits
 // stopped in between.
 void TerminalConsole::run(SessionStep step) {
   if (step.take_modes) take_modes();
@@ -388,7 +388,7 @@ void TerminalConsole::receive_keys(std::vector<Keystroke>& keys, Millis at) {
   for (Keystroke key : keys) receive_key(key, at);
   if (stop_typed_) {
     stop_typed_ = false;
-    suspend(SessionEvent::kStopKey);
+    stop(SessionEvent::kStopKey);
   }
 }
 
@@ -467,7 +467,7 @@ void TerminalConsole::collect_signals() {
 void TerminalConsole::answer_signals() {
   collect_signals();
   if (pending_.terminate != 0) end_run_by(pending_.terminate);
-  if (pending_.stop) suspend(SessionEvent::kStopSignal);
+  if (pending_.stop) stop(SessionEvent::kStopSignal);
   if (pending_.continued)
     answer(SessionEvent::kContinue);
   else if (pending_.resized)
@@ -483,7 +483,7 @@ bool TerminalConsole::stop_can_be_continued() const {
 // Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
 // (modes, screen, the whole frame) when it continues. A stop that nothing could continue is
 // refused, as the kernel discards SIGTSTP for an orphaned process group.
-void TerminalConsole::suspend(SessionEvent how) {
+void TerminalConsole::stop(SessionEvent how) {
   pending_.stop = false;
   SessionStep step = session_.on(how, stop_can_be_continued());
   if (!step.stop_process) {
@@ -493,7 +493,7 @@ void TerminalConsole::suspend(SessionEvent how) {
   // The continue, and a resize while stopped, are answered by one new frame; a stop that came
   // after the continue stops the program again first.
   while (step.stop_process) {
-    if (leave_for_stop(step)) stop_unless_continued();
+    if (give_back_for_stop(step)) stop_unless_continued();
     collect_signals();
     if (pending_.terminate != 0) end_run_by(pending_.terminate);
     step = pending_.stop ? session_.on(SessionEvent::kStopSignal, stop_can_be_continued())
@@ -505,7 +505,7 @@ void TerminalConsole::suspend(SessionEvent how) {
 
 // Gives the terminal back as the step says; false when a continue came meanwhile, which cancels
 // the stop.
-bool TerminalConsole::leave_for_stop(SessionStep step) {
+bool TerminalConsole::give_back_for_stop(SessionStep step) {
   out_.clear();
   if (step.give_back) {
     silence_linux_bell();

@@ -129,8 +129,8 @@ class TerminalConsole : public Console {
   void answer_signals();
   void redraw_at_new_size();
   bool stop_can_be_continued() const;
-  void suspend(SessionEvent how);
-  bool leave_for_stop(SessionStep step);
+  void stop(SessionEvent how);
+  bool give_back_for_stop(SessionStep step);
   void stop_unless_continued();
 
   // ---- speaker ----
