@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/terminal/utf8.h"
+
 namespace platform {
 namespace {
 
@@ -109,13 +111,6 @@ Modifiers rxvt_modifiers(char final_byte) {
   }
 }
 
-int utf8_continuations(std::uint8_t lead) {
-  if (in_range(lead, 0xC2, 0xDF)) return 1;
-  if (in_range(lead, 0xE0, 0xEF)) return 2;
-  if (in_range(lead, 0xF0, 0xF4)) return 3;
-  return 0;
-}
-
 // Whether byte goes on with the character begun in held. The limits on the second byte keep out
 // overlong forms, surrogates and code points beyond U+10FFFF.
 bool continues_utf8(std::string_view held, std::uint8_t byte) {
@@ -133,13 +128,6 @@ bool continues_utf8(std::string_view held, std::uint8_t byte) {
     default:
       return true;
   }
-}
-
-char32_t decode_utf8(std::string_view bytes) {
-  static constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t codepoint = static_cast<std::uint8_t>(bytes[0]) & kLeadMask[bytes.size()];
-  for (char c : bytes.substr(1)) codepoint = codepoint << 6 | (static_cast<std::uint8_t>(c) & 0x3F);
-  return codepoint;
 }
 
 void emit(std::optional<Keystroke> key, std::vector<Keystroke>& out) {
@@ -255,9 +243,9 @@ void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
     auto terminal_key = lookup(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     emit(terminal_key ? key_table::keystroke(*terminal_key) : key_table::byte_keystroke(byte, 0),
          out);
-  } else if (int continuations = utf8_continuations(byte)) {
+  } else if (int length = utf8_length(byte)) {
     phase_ = Phase::kUtf8;
-    utf8_missing_ = continuations;
+    utf8_missing_ = length - 1;
     hold(byte);
   } else {
     // It cannot begin a character.
@@ -278,7 +266,8 @@ void KeyDecoder::feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   }
   hold(byte);
   if (--utf8_missing_ > 0) return;
-  char32_t codepoint = decode_utf8(held_);
+  char32_t codepoint = 0;
+  utf8_character(held_, codepoint);  // whole: each byte was checked as it came
   // The C1 controls come as characters too, U+0080 to U+009F, from a terminal set to send them
   // in eight bits (or in its own character set, converted).
   if (codepoint < 0x100 && is_c1_string_introducer(static_cast<std::uint8_t>(codepoint)))
@@ -321,7 +310,7 @@ void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
     hold(byte);
     return;
   }
-  if (phase_ == Phase::kEsc && utf8_continuations(byte) > 0) {
+  if (phase_ == Phase::kEsc && utf8_length(byte) > 0) {
     // ESC and a character beyond ASCII: Alt with it, which no PC key is, unless the character
     // is a C1 control that begins a string, which then swallows the ESC too.
     clear();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/terminal/terminal_io.h"
+#include "platform/terminal/utf8.h"
 
 namespace platform {
 namespace {
@@ -39,21 +40,6 @@ bool convert(iconv_t cd, std::string_view in, std::string& out) {
   if (::iconv(cd, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) return false;
   out.append(buffer, sizeof buffer - to_left);
   return true;
-}
-
-// The length of the UTF-8 character that begins text, and its code point; 0 when it is none.
-std::size_t utf8_character(std::string_view text, char32_t& codepoint) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (lead >= 0xF5) length = 0;
-  if (length == 0 || text.size() < length) return 0;
-  codepoint = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codepoint = (codepoint << 6) | (next & 0x3F);
-  }
-  return length;
 }
 
 // The column of a cursor position report ESC [ row ; col R in bytes; 0 while there is none.
