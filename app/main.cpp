@@ -88,6 +88,10 @@ Environment:
                           the locale's characters)
   ESCDELAY                how long a lone Esc waits for the rest of a key, in
                           milliseconds: 25 when unset, 5 to 1000
+  TMPDIR                  where the answers are kept when the application file
+                          cannot be written (/tmp when unset)
+  APPGEN_KEYLOG           a file to which each read from the terminal is
+                          appended: the bytes, and the keys taken from them
 
 The manual page: man appgen
 )";

@@ -192,6 +192,7 @@ TerminalLink link_to(const TerminalFile& terminal) {
           [output] {
             return measured_size(output).value_or(TerminalSize{Screen::kRows, Screen::kCols});
           },
+      .resizes_signalled = ::tcgetsid(terminal.input_fd()) == ::getsid(0),
       .job_control = stop_can_be_continued,
   };
 }

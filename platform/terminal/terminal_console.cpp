@@ -340,12 +340,17 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
   return limit < Millis{0} ? left : std::min(limit, left);
 }
 
+// The size is taken before the bytes that came, so that keys typed once the window shrank are
+// refused.
 void TerminalConsole::wait_for_input(Millis timeout) {
+  if (!link_.resizes_signalled)
+    timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
   pollfd fds[2] = {{link_.input_fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
   int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
   if (ready < 0 && errno != EINTR)
     throw std::system_error(errno, std::generic_category(), "waiting for the terminal");
   if (ready < 0 || (fds[1].revents & POLLIN)) answer_signals();
+  if (!link_.resizes_signalled) measure_unsignalled_size();
   if (ready > 0 && (fds[0].revents & POLLIN))
     read_terminal();
   else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -547,6 +552,12 @@ void TerminalConsole::stop_unless_continued() {
   collect_signals();
   if (pending_.stop) ::kill(::getpid(), SIGSTOP);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// A size that differs from the one drawn for is answered as SIGWINCH would be.
+void TerminalConsole::measure_unsignalled_size() {
+  TerminalSize size = link_.measure();
+  if (size.rows != size_.rows || size.cols != size_.cols) answer(SessionEvent::kResize);
 }
 
 void TerminalConsole::redraw_at_new_size() {

@@ -49,6 +49,10 @@ struct TerminalLink {
   bool meta_sends_escape = false;
   std::function<std::chrono::nanoseconds()> clock;  // monotonic
   std::function<TerminalSize()> measure;            // the size now: at start and on each resize
+  // The terminal is the controlling one of the program's session, so SIGWINCH tells of each
+  // resize. False where the program leads a session of its own without it (su -c, setsid): the
+  // size is measured at every wait instead, a wait for a key lasting at most kSizeCheckLimit.
+  bool resizes_signalled = true;
   // Whether a stop now could be continued (the process group has job control); empty: never.
   std::function<bool()> job_control{};
   // The terminal's character set where it speaks no UTF-8; empty: UTF-8.
@@ -63,6 +67,8 @@ class TerminalConsole : public Console {
   // of the first frame went out its answer is waited for at most, if it has not come yet.
   static constexpr Millis kRestoreLimit{1000};
   static constexpr Millis kAnswerLimit{500};
+  // How long a resize may go unseen where no SIGWINCH tells of it.
+  static constexpr Millis kSizeCheckLimit{250};
 
   // linux_console: the terminal is the Linux console, whose bell pitch and length can be set.
   // Sets the terminal's modes; the first flush takes the screen.
@@ -128,6 +134,7 @@ class TerminalConsole : public Console {
   void collect_signals();
   void answer_signals();
   void redraw_at_new_size();
+  void measure_unsignalled_size();
   bool stop_can_be_continued() const;
   void stop(SessionEvent how);
   bool give_back_for_stop(SessionStep step);

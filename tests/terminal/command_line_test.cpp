@@ -111,7 +111,8 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
   for (const char* said :
        {"Quillmesh", "NAME.txt in\nthe current directory", "Enter", "Tab", "Ctrl-\\",
         "Ctrl-C Ctrl-C", "within one second", "Ctrl-Z", "Ctrl-L", "  0    ", "  1    ", "  2    ",
-        "  130  ", "TERM", "LC_ALL, LC_CTYPE, LANG", "ESCDELAY", "25 when unset, 5 to 1000"})
+        "  130  ", "TERM", "LC_ALL, LC_CTYPE, LANG", "ESCDELAY", "25 when unset, 5 to 1000",
+        "TMPDIR", "APPGEN_KEYLOG"})
     EXPECT_NE(ran.out.find(said), std::string::npos) << "no \"" << said << "\" in\n" << ran.out;
 }
 
