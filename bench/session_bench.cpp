@@ -167,19 +167,34 @@ int glyph_bytes(char32_t ch) {
   return static_cast<int>(ptytest::utf8(ch).size());
 }
 
+int right_cost(int n) {
+  return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n);
+}
+
+// Columns [from, to) of a row written again, a move to the right that costs their glyphs.
+int rewritten(const std::u32string& row, int from, int to) {
+  int bytes = 0;
+  for (int c = from; c < to; ++c) bytes += glyph_bytes(row[c]);
+  return bytes;
+}
+
 // xterm's moves: cup, home, cr, cub1 (^H), cuf1, cuu1, the counted cub/cuf/cuu/cud, hpa, vpa, and
 // newlines, which the pseudo-terminal's output modes send as CR LF (two bytes, to the start of the
-// next row). A column of -1: the cursor waits past the last column.
-int move_cost(Position from, Position to) {
+// next row); and, where the row the cursor goes to is given (as it is to be shown), its cells
+// written again to move right over them. A column of -1: the cursor waits past the last column.
+int move_cost(Position from, Position to, const std::u32string* row = nullptr) {
   if (from.row == to.row && from.col == to.col) return 0;
   int best = 4 + digits(to.row + 1) + digits(to.col + 1);
   if (to.row == 0 && to.col == 0) best = 3;
-  auto right = [](int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); };
-  const int from_start = std::min(3 + digits(to.col + 1), right(to.col));
-  int along = std::min(3 + digits(to.col + 1), 1 + right(to.col));
+  int from_start = std::min(3 + digits(to.col + 1), right_cost(to.col));
+  if (row != nullptr) from_start = std::min(from_start, rewritten(*row, 0, to.col));
+  int along = std::min(3 + digits(to.col + 1), 1 + from_start);
   if (from.col >= 0) {
     int n = to.col - from.col;
-    along = std::min(along, n >= 0 ? right(n) : std::min(-n, 3 + digits(-n)));
+    int over = n >= 0 ? right_cost(n) : std::min(-n, 3 + digits(-n));
+    if (row != nullptr && n > 0 && from.row == to.row)
+      over = std::min(over, rewritten(*row, from.col, to.col));
+    along = std::min(along, over);
   }
   const int d = to.row - from.row;
   if (d == 0) return std::min(best, along);
@@ -189,10 +204,33 @@ int move_cost(Position from, Position to) {
   return best;
 }
 
-// Rows [first, last): the changed cells in runs (a gap cheaper to write again than to move over
-// joins two), blanks to the end of a row erased, the cursor's moves between them.
-int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Position& cursor) {
+// Columns [from, to] of a row written, each stretch of blanks in them written, or erased (ech) as
+// far as its last changed cell and moved over, whichever is cheaper.
+int run_bytes(const std::u32string& was, const std::u32string& want, int from, int to) {
   int bytes = 0;
+  for (int c = from; c <= to;) {
+    if (want[c] != U' ') {
+      bytes += glyph_bytes(want[c++]);
+      continue;
+    }
+    int n = 0;
+    int changed = 0;
+    for (; c + n <= to && want[c + n] == U' '; ++n)
+      if (was[c + n] != U' ') changed = n + 1;
+    bytes += changed == 0 ? std::min(n, right_cost(n))
+                          : std::min(n, 3 + digits(changed) + right_cost(n));
+    c += n;
+  }
+  return bytes;
+}
+
+// Rows [first, last): the changed cells in runs (a gap cheaper to write again than to move over
+// joins two), blanks to the end of a row erased, the cursor's moves between them. tail_erased:
+// the last row ends in an erase to its end, which could as well erase the rows below (ed).
+int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Position& cursor,
+                bool& tail_erased) {
+  int bytes = 0;
+  tail_erased = false;
   for (int r = first; r < last; ++r) {
     const std::u32string& was = before.rows[r];
     const std::u32string& want = after.rows[r];
@@ -208,11 +246,12 @@ int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Po
         int showing = c;
         for (int k = c; k < kCols; ++k)
           if (was[k] != U' ') showing = k;
-        bytes += move_cost(cursor, {r, c}) + std::min(3, showing - c + 1);
+        bytes += move_cost(cursor, {r, c}, &want) + std::min(3, showing - c + 1);
+        tail_erased = r == last - 1 && showing - c + 1 >= 3;
         cursor = {r, c};
         break;
       }
-      bytes += move_cost(cursor, {r, c});
+      bytes += move_cost(cursor, {r, c}, &want);
       int end = c;
       for (int k = c + 1; k < tail; ++k) {
         if (was[k] == want[k]) continue;
@@ -221,7 +260,7 @@ int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Po
         if (gap > 3 + digits(k - end - 1)) break;
         end = k;
       }
-      for (int k = c; k <= end; ++k) bytes += glyph_bytes(want[k]);
+      bytes += run_bytes(was, want, c, end);
       cursor = {r, end + 1 < kCols ? end + 1 : -1};
       c = end + 1;
     }
@@ -229,22 +268,28 @@ int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Po
   return bytes;
 }
 
-// The rows from the first of only blank rows to the end erased at once (ed), or row by row.
+// The rows from the first of only blank rows to the end erased at once (ed), from there or from the
+// erase that ends the row above them, or row by row.
 int incremental_bytes(const Frame& before, const Frame& after) {
   int blank_from = kRows;
   while (blank_from > 0 && after.rows[blank_from - 1] == std::u32string(kCols, U' ')) --blank_from;
   Position cursor = before.cursor;
-  int bytes = drawn_bytes(before, after, 0, blank_from, cursor);
+  bool tail_erased = false;
+  int bytes = drawn_bytes(before, after, 0, blank_from, cursor, tail_erased);
+  const std::u32string* cursor_row = &after.rows[after.cursor.row];
   Position by_rows = cursor;
-  int rows = drawn_bytes(before, after, blank_from, kRows, by_rows);
-  rows += move_cost(by_rows, after.cursor);
-  int erased = move_cost(cursor, after.cursor);
-  for (int i = blank_from * kCols; i < kRows * kCols; ++i)
-    if (before.rows[i / kCols][i % kCols] != U' ') {
-      Position at{i / kCols, i % kCols};
-      erased = move_cost(cursor, at) + 3 + move_cost(at, after.cursor);
-      break;
-    }
+  bool unused = false;
+  int rows = drawn_bytes(before, after, blank_from, kRows, by_rows, unused);
+  rows += move_cost(by_rows, after.cursor, cursor_row);
+  int erased = move_cost(cursor, after.cursor, cursor_row);
+  if (!tail_erased)
+    for (int i = blank_from * kCols; i < kRows * kCols; ++i)
+      if (before.rows[i / kCols][i % kCols] != U' ') {
+        Position at{i / kCols, i % kCols};
+        erased = move_cost(cursor, at, &after.rows[at.row]) + 3 +
+                 move_cost(at, after.cursor, cursor_row);
+        break;
+      }
   return bytes + std::min(rows, erased);
 }
 

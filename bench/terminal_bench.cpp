@@ -1,9 +1,9 @@
 // appgen against a plain curses program with one field (field_reference), each in an 80x25
-// pseudo-terminal as xterm-256color, started by turns in the same run so that both meet the same
-// machine: time to the first full frame, key-to-echo latency above the kernel's own echo, bytes
-// per echoed character, CPU and wakeups while waiting in a field, peak resident memory, and how
-// soon a lone Esc is acted on. Prints both programs' figures, their ratio and the target. Run by
-// hand; a release build gives the figures that matter.
+// pseudo-terminal as xterm-256color, started by turns in the same run and typed into key by key by
+// turns so that both meet the same machine: time to the first full frame, key-to-echo latency
+// above the kernel's own echo, bytes per echoed character, CPU and wakeups while waiting in a
+// field, peak resident memory, and how soon a lone Esc is acted on. Prints both programs' figures,
+// their ratio and the target. Run by hand; a release build gives the figures that matter.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -183,29 +184,56 @@ void idle(PtySession& s, Figures& figures) {
                                       seconds);
 }
 
-// Types into the field under the cursor and waits for each echo (the cell shows the character
-// and the cursor has moved on), then erases what it typed. False when an echo never came.
-bool typing(PtySession& s, Figures& figures) {
-  int row = s.cursor().row;
-  int start_col = s.cursor().col;
-  for (int i = 0; i < kTypedRun; ++i) {
-    char c = static_cast<char>('a' + i % 26);
-    std::size_t before = s.output().size();
-    auto sent = Clock::now();
-    s.send(std::string(1, c));
-    if (!s.wait_until([&] {
-          return s.cell(row, start_col + i) == static_cast<char32_t>(c) &&
-                 s.cursor().col == start_col + i + 1;
-        }))
-      return false;
-    figures.echo_us.add(Micros(s.last_output_at() - sent).count());
-    s.settle(Millis{20});
-    figures.echo_bytes.add(static_cast<double>(s.output().size() - before));
-  }
+// One session typed into: its field starts under the cursor; each echo (the cell shows the
+// character and the cursor has moved on) is timed and its bytes counted.
+struct Typist {
+  PtySession* session;
+  Samples* echo_us;
+  Samples* echo_bytes;
+  int row = 0;
+  int start_col = 0;
+};
+
+bool type_key(Typist& t, int i) {
+  PtySession& s = *t.session;
+  char c = static_cast<char>('a' + i % 26);
+  std::size_t before = s.output().size();
+  auto sent = Clock::now();
+  s.send(std::string(1, c));
+  if (!s.wait_until([&] {
+        return s.cell(t.row, t.start_col + i) == static_cast<char32_t>(c) &&
+               s.cursor().col == t.start_col + i + 1;
+      }))
+    return false;
+  t.echo_us->add(Micros(s.last_output_at() - sent).count());
+  s.settle(Millis{20});
+  t.echo_bytes->add(static_cast<double>(s.output().size() - before));
+  return true;
+}
+
+bool erase_typed(Typist& t) {
   for (int i = kTypedRun; i > 0; --i) {
-    s.send("\x7f");
-    if (!s.wait_until([&] { return s.cursor().col == start_col + i - 1; })) return false;
+    t.session->send("\x7f");
+    if (!t.session->wait_until([&] { return t.session->cursor().col == t.start_col + i - 1; }))
+      return false;
   }
+  return true;
+}
+
+// Types a run of characters into every session, key by key and by turns (each key starting with
+// another session), so that the echoes compared meet the machine in the same state; then erases
+// them. False when an echo never came.
+bool typing_by_turns(std::vector<Typist>& typists) {
+  for (Typist& t : typists) {
+    t.row = t.session->cursor().row;
+    t.start_col = t.session->cursor().col;
+  }
+  const int count = static_cast<int>(typists.size());
+  for (int i = 0; i < kTypedRun; ++i)
+    for (int k = 0; k < count; ++k)
+      if (!type_key(typists[(i + k) % count], i)) return false;
+  for (Typist& t : typists)
+    if (!erase_typed(t)) return false;
   return true;
 }
 
@@ -266,8 +294,8 @@ const char* frame_only(const Subject& subject, Figures& figures) {
   return nullptr;
 }
 
-const char* whole_session(const Subject& subject, Figures& figures) {
-  PtySession s(subject.program);
+// Up to the key wait of the field: the first frame, its bytes, and the CPU and wakeups there.
+const char* into_field(const Subject& subject, PtySession& s, Figures& figures) {
   std::optional<double> ms = first_frame_ms(s, subject.first_frame);
   if (!ms) return "the first frame never appeared";
   figures.frame_ms.add(*ms);
@@ -275,23 +303,40 @@ const char* whole_session(const Subject& subject, Figures& figures) {
   figures.frame_bytes.add(static_cast<double>(s.output().size()));
   if (!subject.into_field(s)) return "the field never appeared";
   idle(s, figures);
-  for (int run = 0; run < kRunsPerSession; ++run)
-    if (!typing(s, figures)) return "an echo never came";
-  figures.peak_kib.add(static_cast<double>(peak_resident_kib(s.pid())));
-  if (subject.times_esc && !lone_esc(s, figures)) return "a lone Esc was never shown";
   return nullptr;
 }
 
-// The kernel's own echo: a pseudo-terminal in its cooked mode, echoing, with cat reading it.
-bool raw_echo(Samples& echo_us) {
-  PtySession s({.argv = {"/bin/cat"}});
-  s.settle(Millis{100});
-  Figures figures;
+// A whole session of each program, with the kernel's own echo beside them (a pseudo-terminal in
+// its cooked mode with cat reading it), all open at once so that their keys are typed by turns.
+// `first` is the program started first. Says what did not happen.
+void whole_sessions(const Subject (&subjects)[2], Figures (&figures)[2], Samples& raw, int first) {
+  std::unique_ptr<PtySession> sessions[2];
+  std::vector<Typist> typists;
+  for (int k = 0; k < 2; ++k) {
+    int which = (first + k) % 2;
+    sessions[which] = std::make_unique<PtySession>(subjects[which].program);
+    if (const char* missed = into_field(subjects[which], *sessions[which], figures[which])) {
+      std::printf("%s: %s\n", subjects[which].name, missed);
+      sessions[which].reset();
+      continue;
+    }
+    typists.push_back({sessions[which].get(), &figures[which].echo_us, &figures[which].echo_bytes});
+  }
+  PtySession cat({.argv = {"/bin/cat"}});
+  cat.settle(Millis{100});
+  Samples raw_bytes;
+  typists.push_back({&cat, &raw, &raw_bytes});
   for (int run = 0; run < kRunsPerSession; ++run)
-    if (!typing(s, figures)) return false;
-  echo_us.values.insert(echo_us.values.end(), figures.echo_us.values.begin(),
-                        figures.echo_us.values.end());
-  return true;
+    if (!typing_by_turns(typists)) {
+      std::printf("typing: an echo never came\n");
+      return;
+    }
+  for (int which = 0; which < 2; ++which) {
+    if (!sessions[which]) continue;
+    figures[which].peak_kib.add(static_cast<double>(peak_resident_kib(sessions[which]->pid())));
+    if (subjects[which].times_esc && !lone_esc(*sessions[which], figures[which]))
+      std::printf("%s: a lone Esc was never shown\n", subjects[which].name);
+  }
 }
 
 // ---- the table ----
@@ -387,22 +432,13 @@ int main() {
   // By turns, each turn starting with another one, so that none always runs on a machine
   // warmed or loaded by the others.
   Samples raw;
-  for (int turn = 0; turn < kSessions + kFrameStarts; ++turn) {
-    bool whole = turn < kSessions;
-    std::vector<std::function<void()>> runs;
-    for (int which = 0; which < 2; ++which)
-      runs.push_back([&, which] {
-        const char* missed = whole ? whole_session(subjects[which], figures[which])
-                                   : frame_only(subjects[which], figures[which]);
-        if (missed != nullptr) std::printf("%s: %s\n", subjects[which].name, missed);
-      });
-    if (whole)
-      runs.push_back([&] {
-        if (!raw_echo(raw)) std::printf("raw pty echo: an echo never came\n");
-      });
-    std::rotate(runs.begin(), runs.begin() + turn % static_cast<int>(runs.size()), runs.end());
-    for (const auto& run : runs) run();
-  }
+  for (int turn = 0; turn < kSessions; ++turn) whole_sessions(subjects, figures, raw, turn);
+  for (int turn = 0; turn < kFrameStarts; ++turn)
+    for (int k = 0; k < 2; ++k) {
+      int which = (turn + k) % 2;
+      if (const char* missed = frame_only(subjects[which], figures[which]))
+        std::printf("%s: %s\n", subjects[which].name, missed);
+    }
   print_table(figures[0], figures[1], raw);
   return 0;
 }
