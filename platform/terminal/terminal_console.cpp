@@ -60,6 +60,20 @@ termios raw_modes(termios modes) {
   return modes;
 }
 
+// The notice on a terminal too small for the form, in the longest wording its width shows whole.
+std::string too_small_notice(TerminalSize size) {
+  const std::string needed = size_text(Screen::kCols, Screen::kRows);
+  const std::string now = size_text(size.cols, size.rows);
+  const std::string wordings[] = {
+      "Enlarge the terminal to at least " + needed + " (it is " + now + ").",
+      "Enlarge to " + needed + " (it is " + now + ").",
+      "Needs " + needed + ".",
+  };
+  for (const std::string& text : wordings)
+    if (static_cast<int>(text.size()) <= size.cols) return text;
+  return needed;
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
@@ -253,9 +267,7 @@ void TerminalConsole::forget_front() {
   front_known_ = true;
   notice_.clear();
   if (!too_small()) return;
-  const std::string text = "Enlarge the terminal to at least " +
-                           size_text(Screen::kCols, Screen::kRows) + " (it is " +
-                           size_text(size_.cols, size_.rows) + ").";
+  const std::string text = too_small_notice(size_);
   notice_.assign(Screen::kCols, Cell{});
   for (std::size_t i = 0; i < text.size() && i < notice_.size(); ++i)
     notice_[i].ch = static_cast<std::uint8_t>(text[i]);

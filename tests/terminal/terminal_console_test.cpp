@@ -231,6 +231,24 @@ TEST_F(TerminalConsoleTest, TheNoticeIsOnTheLastRowOfAWindowTallerThanTheForm) {
   EXPECT_NE(out.find(at(29, 0) + "Enlarge"), std::string::npos) << out;
 }
 
+// A window too narrow for the whole notice gets a shorter wording of it, never one cut short.
+TEST_F(TerminalConsoleTest, ANarrowWindowShowsTheNoticeWholeInShorterWords) {
+  struct Case {
+    platform::TerminalSize size;
+    std::string notice;
+  };
+  for (const Case& c : {Case{{10, 40}, "Enlarge to 80x25 (it is 40x10)."},
+                        Case{{10, 20}, "Needs 80x25."}, Case{{10, 8}, "80x25"}}) {
+    make_console(capabilities());
+    first_frame();
+    size_ = c.size;
+    signals_.raise({.resized = true});
+    EXPECT_FALSE(console_->key_waiting());
+    std::string out = output_.read_all();
+    EXPECT_NE(out.find(c.notice), std::string::npos) << c.size.cols << ": " << out;
+  }
+}
+
 // Keys typed while the form does not fit would go into a field no one sees: each is refused with
 // the bell; the form's own keys come back with the size.
 TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
