@@ -1,6 +1,7 @@
 // appgen: the application form on the terminal. Once the file is written and the terminal is
 // back, one line names the file and its size, so the operator knows what to compress and upload;
-// the name is shown in its glyphs, as on the form's screen.
+// the name is shown as it is on disk: its glyphs, as on the form's screen, in the locale's
+// character set.
 //
 // The command line only asks about the program (--help, --version); anything else on it is
 // refused before the terminal is touched.
@@ -102,7 +103,8 @@ void name_the_file() {
   std::optional<std::string> name = platform::file_name_on_disk(app::file2);
   if (!name) return;
   std::error_code error;
-  // The name is UTF-8; a path made from char8_t reads it so on every system, Windows included.
+  // The name is in the locale's character set, UTF-8 on Windows: a path made from char8_t reads
+  // it so there, and takes its bytes as they are elsewhere.
   std::filesystem::path path(std::u8string(name->begin(), name->end()));
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;

@@ -27,7 +27,8 @@ bool reserve_for_the_file();
 // Keeps the text of an application file that could not be written in a new file of its own,
 // named after disk_name, that only the user may read (on POSIX systems mode 0600 in $TMPDIR or
 // else /tmp; on Windows in the user's folder for temporary files), written as the application
-// file would have been. Its path in UTF-8, or nothing when it could not be written.
+// file would have been. Its path, in disk_name's character set, or nothing when it could not be
+// written.
 std::optional<std::string> keep_in_recovery_file(const std::string& disk_name,
                                                  std::string_view text);
 

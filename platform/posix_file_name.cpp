@@ -1,15 +1,17 @@
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "platform/file_name.h"
+#include "platform/locale_charset.h"
 
 namespace platform {
 
+// The separator is mapped after the conversion, so that no stand-in or transliteration can
+// bring one in.
 std::optional<std::string> file_name_on_disk(std::string_view cp437_name) {
-  if (cp437_name.empty() || cp437_name == "." || cp437_name == "..") return std::nullopt;
-  std::string name(cp437_name);
+  std::string name = cp437_in_locale_charset(cp437_name);
   std::replace(name.begin(), name.end(), '/', '_');
-  return cp437_to_utf8(name);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
 }
 
 }  // namespace platform

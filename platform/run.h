@@ -79,9 +79,9 @@ Opened open_console();
 // caught, so the parent sees the program killed by it. Returns only if that did not end it.
 void end_by_signal(int number);
 
-// A line of UTF-8 on standard output, once the console is back, shown as its characters wherever
-// it goes (a Windows console takes it as UTF-16, since it would read the bytes in its own code
-// page).
-void print_line(std::string_view utf8);
+// A line in the locale's character set (locale_charset.h; UTF-8 on Windows) on standard output,
+// once the console is back, shown as its characters wherever it goes (a Windows console takes it
+// as UTF-16, since it would read the bytes in its own code page).
+void print_line(std::string_view line);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/locale_charset.h"
 #include "platform/screen.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
@@ -220,6 +221,25 @@ std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
   }
 }
 
+bool ascii_codeset(const std::string& codeset) {
+  return codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
+}
+
+// The character set the file's name and the printed lines are in: the locale's, as ls and the
+// operator's terminal read them. A locale of ASCII alone (C, POSIX, or one not installed) names
+// none, though: there they follow the terminal, UTF-8 where it takes that (ssh with no LANG) as
+// the program itself then runs in C.UTF-8. Nothing for UTF-8, or a set iconv does not know.
+std::shared_ptr<const Utf8Encoder> locale_charset(const std::string& codeset,
+                                                  std::shared_ptr<TerminalCharset> terminal) {
+  if (terminal) return terminal;  // the locale's set, which the terminal takes too
+  if (codeset == "UTF-8" || ascii_codeset(codeset)) return nullptr;
+  try {
+    return std::make_shared<TerminalCharset>(codeset);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
 // The terminal taken for one run: its descriptor, the signal handlers and the console on it.
 class TerminalRun : public Session {
  public:
@@ -264,6 +284,7 @@ Opened open_console() {
   }
   TerminalLink link = link_to(*terminal);
   link.charset = terminal_charset(*terminal, codeset);
+  use_locale_charset(locale_charset(codeset, link.charset));
   return {.session =
               std::make_unique<TerminalRun>(std::move(terminal), std::move(*info), std::move(link)),
           .problem = {}};
@@ -291,8 +312,8 @@ int run_on_terminal(const std::function<int()>& body) {
   return outcome.status;
 }
 
-void print_line(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+void print_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
 }
 

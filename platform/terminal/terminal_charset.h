@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale_charset.h"
+
 namespace platform {
 
 enum class Utf8Answer {
@@ -27,19 +29,20 @@ Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::millisecon
 // the faces as o, other symbols as *; '?' for anything else.
 char ascii_stand_in(char32_t glyph);
 
-// Converts between UTF-8 and codeset (a name iconv knows, such as nl_langinfo(CODESET) gives).
-class TerminalCharset {
+// Converts between UTF-8 and codeset (a name iconv knows, such as nl_langinfo(CODESET) gives):
+// for the terminal, and for the file's name and the lines printed (use_locale_charset).
+class TerminalCharset : public Utf8Encoder {
  public:
   // Throws std::system_error when iconv knows no such character set.
   explicit TerminalCharset(const std::string& codeset);
-  ~TerminalCharset();
+  ~TerminalCharset() override;
   TerminalCharset(const TerminalCharset&) = delete;
   TerminalCharset& operator=(const TerminalCharset&) = delete;
 
   // UTF-8 as the character set has it: a character it lacks as its transliteration (in the
   // LC_CTYPE locale, where that is a single byte) or its ASCII stand-in; ASCII and bytes that
   // are no UTF-8 (a terminfo string's own) as they are.
-  std::string encode(std::string_view utf8) const;
+  std::string encode(std::string_view utf8) const override;
   // What the terminal sent, as UTF-8: a byte that is no character of the set as U+FFFD (which
   // the console refuses as a character it cannot hold); a character cut off at the end waits
   // for the next call.

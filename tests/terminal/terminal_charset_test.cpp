@@ -1,5 +1,6 @@
 // A terminal that takes no UTF-8: the question whether it does, asked of a fake terminal over
-// pipes, and the conversion of the screen's characters and of typed ones.
+// pipes, and the conversion of the screen's characters, of typed ones, and of the file's name and
+// the printed lines in a locale of that character set.
 #include "platform/terminal/terminal_charset.h"
 
 #include <fcntl.h>
@@ -7,7 +8,12 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/file_name.h"
+#include "platform/locale_charset.h"
 
 namespace {
 
@@ -100,6 +106,62 @@ TEST(DecodeTest, TypedLettersComeAsUtf8) {
   TerminalCharset euc("EUC-JP");
   EXPECT_EQ(euc.decode("\xa4"), "");
   EXPECT_EQ(euc.decode("\xa2"), "\u3042");
+}
+
+struct NameCase {
+  const char* name;
+  const char* codeset;
+  std::string cp437;                   // the name the form gives
+  std::optional<std::string> on_disk;  // in the locale's character set
+};
+
+class LocaleNameTest : public ::testing::TestWithParam<NameCase> {
+ protected:
+  void SetUp() override {
+    before_ = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    platform::use_locale_charset(std::make_shared<TerminalCharset>(GetParam().codeset));
+  }
+  void TearDown() override {
+    platform::use_locale_charset(nullptr);
+    std::setlocale(LC_CTYPE, before_.c_str());
+  }
+
+  std::string before_;
+};
+
+// The glyphs as the screen has them in that set; a separator or a name no file can have shows
+// only once converted (÷ is '/' and · is '.' in ASCII).
+TEST_P(LocaleNameTest, TheNameOnDiskIsInTheLocalesCharacterSet) {
+  EXPECT_EQ(platform::file_name_on_disk(GetParam().cp437), GetParam().on_disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LocaleNameTest,
+    ::testing::Values(
+        NameCase{"Latin1HasTheLetters", "ISO-8859-1", "Z\x82\x81No\x89l,.txt",
+                 "Z\xe9\xfcNo\xebl,.txt"},
+        NameCase{"Latin1LacksTheTabsPictureAndTheBoxLines", "ISO-8859-1", "Owl\x09\xc9\xcd.txt",
+                 "Owlo+-.txt"},
+        NameCase{"Latin1SeparatorMapped", "ISO-8859-1", "AC/DC,.txt", "AC_DC,.txt"},
+        NameCase{"AsciiTransliterates", "ANSI_X3.4-1968", "Caf\x82\xa4,.txt", "Cafen,.txt"},
+        NameCase{"AsciiControlPicturesAsStandIns", "ANSI_X3.4-1968", "\x01\x09\x1b\x7f.txt",
+                 "oo<^.txt"},
+        NameCase{"AsciiDivisionSignIsNoSeparator", "ANSI_X3.4-1968",
+                 "1\xf6"
+                 "2,.txt",
+                 "1_2,.txt"},
+        NameCase{"AsciiDotsAreNoName", "ANSI_X3.4-1968", "\xfa\xfa", std::nullopt},
+        NameCase{"EucJpHasTheGreek", "EUC-JP", "\xe0\xea.txt", "\xa6\xc1\xa6\xb8.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The lines printed (the answers when no recovery file could be kept) in the same set.
+TEST(LocaleLineTest, Cp437TextInTheLocalesCharacterSet) {
+  EXPECT_EQ(platform::cp437_in_locale_charset("Caf\x82\x09"), "Caf\u00e9\u25cb")
+      << "UTF-8 by default";
+  platform::use_locale_charset(std::make_shared<TerminalCharset>("ISO-8859-1"));
+  EXPECT_EQ(platform::cp437_in_locale_charset("0992,Caf\x82\x09,\xb0"), "0992,Caf\xe9o,#");
+  platform::use_locale_charset(nullptr);
 }
 
 }  // namespace
