@@ -50,8 +50,9 @@ Options:
   -V, --version  show the version and exit
 
 Keys:
-  Enter           ends an answer and moves on (Tab is kept in a text answer;
+  Enter, Ctrl-J   ends an answer and moves on (Tab is kept in a text answer;
                   it ends the hub type's choice like Enter)
+  ,               refused in an answer: the file's fields are comma-separated
   any key         goes on where the screen says "press any key"
   Y, N            answer "Is everything correct (Y/N)?"
   Ctrl-\          leaves the form at once, writing nothing (once the file is
