@@ -58,7 +58,9 @@ for internal in kit/char_class.h platform/terminal/key_decoder.h platform/termin
 done
 
 shown=$("$prefix/bin/appgen" --version) || fail "appgen --version exits with $?"
-[ "$shown" = "appgen $version" ] || fail "appgen --version says \"$shown\""
+[ "${shown%%$'\n'*}" = "appgen $version" ] || fail "appgen --version says \"$shown\""
+grep -qxF "$(grep -m 1 '^Copyright ' "$source/LICENSE")" <<<"$shown" ||
+  fail "appgen --version does not give LICENSE's copyright line: \"$shown\""
 
 page=$prefix/share/man/man1/appgen.1
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff exits with $? on the manual page"
