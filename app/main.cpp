@@ -95,7 +95,7 @@ Environment:
   APPGEN_KEYLOG           a file to which each read from the terminal is
                           appended: the bytes, and the keys taken from them
 
-The manual page: man appgen
+The manual pages: man appgen, and man 5 appgen for the application file
 )";
 #endif
 
