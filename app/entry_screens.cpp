@@ -18,6 +18,7 @@ constexpr int kFirstFieldRow = 7;
 constexpr int kContactColumn = 16;
 constexpr int kSystemColumn = 23;
 constexpr int kEndOfFileMark = 26;  // Ctrl-Z
+constexpr int kFieldSeparator = ',';
 
 struct EntryField {
   const char* label;
@@ -31,12 +32,15 @@ EntryField entry(const char* label, char (&member)[Width]) {
   return {label, member, static_cast<int>(Width) - 2};
 }
 
-// The application file is one line of text: a line feed (Ctrl-Enter, Ctrl-J) in an answer
-// would end it early, and so would Ctrl-Z for DOS and Windows programs, which take it as the end
-// of the file. They are refused as the field refuses a key, with the short tone. (Enter, the
-// other line end, ends the field and is never stored.)
-int refuse_record_breaks(int* key) {
-  if (*key == kit::kCtrlEnter || *key == kEndOfFileMark) {
+// The application file is one line of comma-separated fields that a hub reads by position. A
+// line feed is Enter on a Unix terminal (and what tmux sends for keypad Enter when the keypad is
+// not in application mode), so it ends the answer as Enter does and the caller sees Enter. A comma
+// would add a field and move every later answer, and Ctrl-Z ends the file for DOS and Windows
+// programs: both are refused as the field refuses a key, with the short tone.
+int keep_the_record_one_line(int* key) {
+  if (*key == kit::kCtrlEnter) {
+    *key = kit::kEnter;
+  } else if (*key == kFieldSeparator || *key == kEndOfFileMark) {
     kit::shrtbeep();
     *key = 0;
   }
@@ -44,21 +48,21 @@ int refuse_record_breaks(int* key) {
 }
 
 // Assigns the filter for the fields read in its lifetime, whichever way they end.
-class RecordBreaksRefused {
+class OneLineRecord {
  public:
-  RecordBreaksRefused() : earlier_(kit::asc_exit) { kit::asc_exit = refuse_record_breaks; }
-  ~RecordBreaksRefused() { kit::asc_exit = earlier_; }
-  RecordBreaksRefused(const RecordBreaksRefused&) = delete;
-  RecordBreaksRefused& operator=(const RecordBreaksRefused&) = delete;
+  OneLineRecord() : earlier_(kit::asc_exit) { kit::asc_exit = keep_the_record_one_line; }
+  ~OneLineRecord() { kit::asc_exit = earlier_; }
+  OneLineRecord(const OneLineRecord&) = delete;
+  OneLineRecord& operator=(const OneLineRecord&) = delete;
 
  private:
   kit::key_hook earlier_;
 };
 
-// Enter alone ends a field, refusals sound the short tone, Backspace erases, and a full field
-// waits for Enter.
+// Enter (or a line feed) alone ends a field, refusals sound the short tone, Backspace erases, and a
+// full field waits for Enter.
 void read_answer(const EntryField& field) {
-  RecordBreaksRefused refused;
+  OneLineRecord one_line;
   kit::getcstr(field.maxlen, kit::kExitEnter, 0, 1, 0, field.member, 1);
 }
 

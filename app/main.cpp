@@ -3,8 +3,8 @@
 // the name is shown as it is on disk: its glyphs, as on the form's screen, in the locale's
 // character set.
 //
-// The command line only asks about the program (--help, --version); anything else on it is
-// refused before the terminal is touched.
+// The command line only asks about the program (--help, --version; -- ends the options); anything
+// else on it is refused before the terminal is touched.
 #include <errno.h>
 
 #include <cstdio>
@@ -48,11 +48,13 @@ file. Zip it and upload it to the closest hub.
 
 Options:
   -h, --help     show this and exit
-  -V, --version  show the version and exit
+  -V, --version  show the version, copyright and licence, and exit
+  --             ends the options
 
 Keys:
-  Enter           ends an answer and moves on (Tab is kept in a text answer;
+  Enter, Ctrl-J   ends an answer and moves on (Tab is kept in a text answer;
                   it ends the hub type's choice like Enter)
+  ,               refused in an answer: the file's fields are comma-separated
   any key         goes on where the screen says "press any key"
   Y, N            answer "Is everything correct (Y/N)?"
   Ctrl-\          leaves the form at once, writing nothing (once the file is
@@ -94,9 +96,17 @@ Environment:
   APPGEN_KEYLOG           a file to which each read from the terminal is
                           appended: the bytes, and the keys taken from them
 
-The manual page: man appgen
+The manual pages: man appgen, and man 5 appgen for the application file
 )";
 #endif
+
+// The version, the copyright line of LICENSE and the licence, as GNU programs give them.
+constexpr const char* kVersion =
+    "appgen " APPGEN_VERSION "\n" APPGEN_COPYRIGHT
+    "\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Names the file exactly as it is on disk, with that file's size.
 void name_the_file() {
@@ -176,14 +186,25 @@ int run_form_on_terminal() {
 
 enum class Request { run_form, help, version, refused };
 
-// What the arguments ask for; the first one that is not understood is refused.
+Request option_named(std::string_view arg) {
+  if (arg == "--help" || arg == "-h") return Request::help;
+  if (arg == "--version" || arg == "-V") return Request::version;
+  return Request::refused;
+}
+
+// What the arguments ask for; the first one that is not understood is refused. "--" ends the
+// options, as for every Unix program; the form takes no other arguments, so any after it is
+// refused too.
 Request read_arguments(int argc, char** argv, std::string_view& refused) {
   Request request = Request::run_form;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    Request asked = arg == "--help" || arg == "-h"      ? Request::help
-                    : arg == "--version" || arg == "-V" ? Request::version
-                                                        : Request::refused;
+    if (arg == "--" && !options_ended) {
+      options_ended = true;
+      continue;
+    }
+    Request asked = options_ended ? Request::refused : option_named(arg);
     if (asked == Request::refused) {
       refused = arg;
       return Request::refused;
@@ -210,7 +231,7 @@ int main(int argc, char** argv) {
     case Request::help:
       return answer(kUsage);
     case Request::version:
-      return answer("appgen " APPGEN_VERSION "\n");
+      return answer(kVersion);
     case Request::refused:
       std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
                    program_invocation_short_name, platform::shown_as_ascii(refused).c_str(),

@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix, by component:
 #   program      bin/appgen
-#   manual       share/man/man1/appgen.1, share/man/man3/appgen-kit.3
+#   manual       share/man/man1/appgen.1, share/man/man5/appgen.5, share/man/man3/appgen-kit.3
 #   development  the kit's libraries, its public headers under include/appgen/, the CMake package
 #                (find_package(appgen)) and the pkg-config files appgen-kit.pc and
 #                appgen-virtual-console.pc
@@ -26,10 +26,13 @@ install(CODE "
 " COMPONENT program)
 
 configure_file(man/appgen.1.in man/appgen.1 @ONLY)
+configure_file(man/appgen.5.in man/appgen.5 @ONLY)
 configure_file(man/appgen-kit.3.in man/appgen-kit.3 @ONLY)
 set(APPGEN_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen.1)
+set(APPGEN_FILE_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen.5)
 set(APPGEN_KIT_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen-kit.3)
 install(FILES ${APPGEN_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(FILES ${APPGEN_FILE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT manual)
 install(FILES ${APPGEN_KIT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT manual)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 

@@ -1,5 +1,5 @@
 # `cpack -G DEB` in a configured build makes two packages from it:
-#   appgen_<version>_<arch>.deb             the program and its manual page appgen(1)
+#   appgen_<version>_<arch>.deb             the program and its manual pages appgen(1), appgen(5)
 #   libappgen-kit-dev_<version>_<arch>.deb  the kit's headers, static libraries, CMake package,
 #                                           pkg-config files and its manual page appgen-kit(3)
 # each with its /usr/share/doc/<package>/copyright (Debian's machine-readable format, the licence
@@ -27,6 +27,7 @@ endfunction()
 
 set(APPGEN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packaging)
 appgen_compress(${APPGEN_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen.1.gz)
+appgen_compress(${APPGEN_FILE_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen.5.gz)
 appgen_compress(${APPGEN_KIT_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen-kit.3.gz)
 configure_file(packaging/debian/changelog.in ${APPGEN_PACKAGE_DIR}/changelog @ONLY)
 appgen_compress(${APPGEN_PACKAGE_DIR}/changelog ${APPGEN_PACKAGE_DIR}/changelog.gz)
@@ -45,6 +46,8 @@ configure_file(packaging/debian/copyright.in ${APPGEN_PACKAGE_DIR}/copyright @ON
 
 # Only the packages take these; a plain install takes the plain manual pages and LICENSE.
 install(FILES ${APPGEN_PACKAGE_DIR}/appgen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT program_extras EXCLUDE_FROM_ALL)
+install(FILES ${APPGEN_PACKAGE_DIR}/appgen.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5
   COMPONENT program_extras EXCLUDE_FROM_ALL)
 install(FILES ${APPGEN_PACKAGE_DIR}/appgen-kit.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT kit_extras EXCLUDE_FROM_ALL)

@@ -136,6 +136,44 @@ TEST_P(EachEntryScreenTest, TheWaitTakesAnExtendedKeyWhole) {
   EXPECT_EQ(vc.keys_left(), 1u);
 }
 
+// A Unix terminal's line feed is its Enter, and tmux sends one for keypad Enter when the keypad
+// is not in application mode: in every field it ends the answer as Enter does, stored nowhere,
+// with no tone, and the next field takes the keys that follow.
+TEST_P(EachEntryScreenTest, ALineFeedEndsEveryAnswerAsEnterDoes) {
+  std::vector<std::string> answers;
+  for (std::size_t i = 0; i < GetParam().fields->size(); ++i) {
+    answers.push_back(i % 2 == 0 ? "ab" : "");
+    vc.type(answers.back());
+    if (i % 2 == 0) {
+      vc.press("Ctrl-Enter");
+    } else {
+      vc.key({36, 10});  // Ctrl-J
+    }
+  }
+  vc.type(" ");
+  GetParam().run();
+  expect_rows(GetParam(), answers);
+  EXPECT_TRUE(vc.tones().empty());
+  EXPECT_EQ(vc.keys_left(), 0u);
+}
+
+// The application file must stay one line of 21 fields: in every field a comma and the
+// end-of-file mark are refused like any other key the field refuses, and the answer goes on.
+TEST_P(EachEntryScreenTest, ACommaAndTheEndOfFileMarkAreRefusedWithTheShortTone) {
+  const std::size_t count = GetParam().fields->size();
+  for (std::size_t i = 0; i < count; ++i) {
+    vc.type("a,");
+    vc.key({44, 26}).type("b");  // Ctrl-Z
+    vc.press("Enter");
+  }
+  vc.type(" ");
+  GetParam().run();
+  expect_rows(GetParam(), std::vector<std::string>(count, "ab"));
+  EXPECT_EQ(vc.tones(), std::vector<Tone>(2 * count, Tone{500, 2}));
+  EXPECT_EQ(vc.keys_left(), 0u);
+  EXPECT_EQ(kit::asc_exit, kit::default_asc_exit) << "the filter outlived the form's fields";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EachEntryScreenTest, ::testing::Values(kScreen2, kScreen3),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -182,26 +220,12 @@ TEST_F(EntryScreenTest, ASecondPassShowsEveryFieldEmpty) {
 }
 
 TEST_F(EntryScreenTest, OnlyBackspaceErasesAndControlCharactersAreStored) {
-  script_keys(vc, "ab{Up}{Down}{Del}{F1}{Left}{Ctrl-C}{Backspace}c{Tab}{Esc},{Enter}");
+  script_keys(vc, "ab{Up}{Down}{Del}{F1}{Left}{Ctrl-C}{Backspace}c{Tab}{Esc}{Enter}");
   answer(std::vector<std::string>(6));
   app::screen2();
-  EXPECT_STREQ(info.BBSName, "ac\t\x1b,");
-  EXPECT_EQ(text_at(kFirstRow, 15, 6), "ac\t\x1b, ");
+  EXPECT_STREQ(info.BBSName, "ac\t\x1b");
+  EXPECT_EQ(text_at(kFirstRow, 15, 5), "ac\t\x1b ");
   EXPECT_EQ(vc.tones(), std::vector<Tone>(6, Tone{500, 2}));
-}
-
-// The application file's one line must not break: a line feed or the end-of-file mark in an
-// answer is refused like any other key the field refuses, and the answer goes on.
-TEST_F(EntryScreenTest, LineFeedAndEndOfFileMarkAreRefusedWithTheShortTone) {
-  script_keys(vc, "a{Ctrl-Enter}");
-  vc.key({36, 10}).key({44, 26}).type("b{}");
-  script_keys(vc, "{Enter}");
-  answer(std::vector<std::string>(6));
-  app::screen2();
-  EXPECT_STREQ(info.BBSName, "ab{}");
-  EXPECT_EQ(text_at(kFirstRow, 15, 5), "ab{} ");
-  EXPECT_EQ(vc.tones(), std::vector<Tone>(3, Tone{500, 2}));
-  EXPECT_EQ(kit::asc_exit, kit::default_asc_exit) << "the filter outlived the form's fields";
 }
 
 // The whole form on the virtual console: the welcome key, the answers of the entry screens and

@@ -34,7 +34,7 @@ const Choice kChoices[] = {
     {"1{Enter}x", "Local HUB", 0},         {"2{Enter}x", "Local Node", 0},
     {"1{Tab}x", "Local HUB", 0},           {"2{Up}x", "Local Node", 0},
     {"3{Enter}1{Enter}x", "Local HUB", 0}, {"{Enter}0{Enter}-{Enter}2{Enter}x", "Local Node", 0},
-    {"a1{Enter}{F5}", "Local HUB", 1},
+    {"a1{Enter}{F5}", "Local HUB", 1},     {"2{Ctrl-Enter}x", "Local Node", 0},
 };
 
 class HubChoiceTest : public HubScreenTest, public ::testing::WithParamInterface<Choice> {};

@@ -29,7 +29,7 @@ quietly() {
 
 quietly cmake --install "$build" --prefix "$prefix"
 
-for file in bin/appgen share/man/man1/appgen.1 \
+for file in bin/appgen share/man/man1/appgen.1 share/man/man5/appgen.5 \
   "$libdir"/libappgen_kit.a "$libdir"/libappgen_platform.a "$libdir"/libappgen_terminal.a \
   "$libdir"/libappgen_virtual_console.a \
   "$libdir"/cmake/appgen/appgenConfig.cmake "$libdir"/cmake/appgen/appgenConfigVersion.cmake \
@@ -58,7 +58,9 @@ for internal in kit/char_class.h platform/terminal/key_decoder.h platform/termin
 done
 
 shown=$("$prefix/bin/appgen" --version) || fail "appgen --version exits with $?"
-[ "$shown" = "appgen $version" ] || fail "appgen --version says \"$shown\""
+[ "${shown%%$'\n'*}" = "appgen $version" ] || fail "appgen --version says \"$shown\""
+grep -qxF "$(grep -m 1 '^Copyright ' "$source/LICENSE")" <<<"$shown" ||
+  fail "appgen --version does not give LICENSE's copyright line: \"$shown\""
 
 page=$prefix/share/man/man1/appgen.1
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff exits with $? on the manual page"
@@ -67,6 +69,15 @@ grep -q "^\.TH APPGEN 1 .*\"appgen $version\"" "$page" || fail "the manual page 
 for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || fail "the manual page has no $section section"
 done
+
+# The application file's page renders cleanly (its tables through tbl) and says what a hub needs.
+file_page=$prefix/share/man/man5/appgen.5
+warnings=$(groff -t -man -ww -z "$file_page" 2>&1) || fail "groff exits with $? on appgen(5)"
+[ -z "$warnings" ] || fail "appgen(5) renders with warnings: $warnings"
+for section in NAME DESCRIPTION "FILE NAME" FIELDS "CHARACTER SET" "READING THE FILE" EXAMPLES; do
+  grep -q "^\.SH \"\?$section\"\?\$" "$file_page" || fail "appgen(5) has no $section section"
+done
+grep -q '^\.BR appgen (5)' "$page" || fail "appgen(1) does not refer to appgen(5)"
 
 # The kit's manual page renders cleanly and names every installed header.
 kit_page=$prefix/share/man/man3/appgen-kit.3

@@ -219,6 +219,29 @@ TEST_P(FailedAllocationTest, TouchesNeitherScreenNorValueNorKeys) {
 
 INSTANTIATE_TEST_SUITE_P(FirstOrSecondBlock, FailedAllocationTest, ::testing::Values(1, 2));
 
+// The narrowest and the widest field: each is edited whole, its cells all taken and the cell
+// after it kept, and each asks for its two blocks.
+TEST_F(GetIntTest, TheWidths1And79AreAccepted) {
+  struct Edge {
+    int width;
+    std::string typed;
+    int value;
+  };
+  for (const Edge& e : {Edge{1, "7", 7}, Edge{79, "-" + std::string(76, '0') + "12", -12}}) {
+    SCOPED_TRACE(e.width);
+    allocation_log = {};
+    for (int c = 0; c < platform::Screen::kCols; ++c) vc.screen().set_cell(kRow, c, {'#', 0x07});
+    vc.screen().set_cursor(kRow, 0);
+    EXPECT_EQ(call(e.typed + "{Enter}", e.width, 1), 13);
+    EXPECT_EQ(value, e.value);
+    EXPECT_EQ(text_at(kRow, 0, e.width + 1), e.typed + "#");
+    EXPECT_EQ(vc.cursor_col(), e.width - 1);
+    EXPECT_EQ(allocation_log.requested,
+              (std::vector<std::size_t>(2, static_cast<std::size_t>(e.width) + 1)));
+    EXPECT_TRUE(vc.tones().empty());
+  }
+}
+
 TEST_F(GetIntTest, AWidthOutside1To79IsRefused) {
   for (int width : {0, -1, 80}) {
     SCOPED_TRACE(width);

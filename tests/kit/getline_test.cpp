@@ -268,6 +268,8 @@ const EditCase kEditCases[] = {
     {"ALiteralAloneIsNoChange", fixed("(99)", 0), "", "{Enter}", 13, "", "(  )#", 1, 0},
     {"AutoexitReturnsTheLiteralThatFilledTheField", with_autoexit(fixed("(99)")), "", "12", ')',
      "(12)", "(12)#", 3, 0},
+    {"AKeyPastTheLastDigitKeepsTheClosingLiteral", fixed("(99)"), "", "123x{Enter}", 13, "(12)",
+     "(12)#", 3, 0},
     // 'P' positions
     {"PIsEchoedAsXInTheFixedPicture", fixed("9PP"), "", "1ab{Enter}", 13, "1ab", "1XX#", 2, 0},
     {"PShowsTheCharacterWhenTypedInTheIntegerPicture", integer("XPP"), "", "1ab{Enter}", 13, "1ab",

@@ -93,7 +93,16 @@ const AskedCase kAskedCases[] = {
     {"Version", {"--version"}, false},
     {"ShortVersion", {"-V"}, false},
     {"FirstOfTwoDecides", {"-V", "--help"}, false},
+    {"OptionBeforeTheEndOfOptions", {"--help", "--"}, true},
 };
+
+// The version as GNU programs give it: the version, the copyright line, the licence, the warranty.
+const std::string kVersionText =
+    "appgen 2.0.0\n"
+    "Copyright (c) 2026 the appgen authors\n"
+    "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 class AskedAboutTheProgram : public ::testing::TestWithParam<AskedCase> {};
 
@@ -103,7 +112,7 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
   if (!c.help) {
-    EXPECT_EQ(ran.out, "appgen 2.0.0\n");
+    EXPECT_EQ(ran.out, kVersionText);
     return;
   }
   EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--help | --version]\n")) << ran.out;
@@ -114,6 +123,7 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
         "  130  ", "TERM", "LC_ALL, LC_CTYPE, LANG", "ESCDELAY", "25 when unset, 5 to 1000",
         "TMPDIR", "APPGEN_KEYLOG"})
     EXPECT_NE(ran.out.find(said), std::string::npos) << "no \"" << said << "\" in\n" << ran.out;
+  EXPECT_NE(ran.out.find("\n  --  "), std::string::npos) << "no end of options in\n" << ran.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AskedAboutTheProgram, ::testing::ValuesIn(kAskedCases),
@@ -140,6 +150,13 @@ const RefusedCase kRefusedCases[] = {
     {"Word", {"answers.txt"}, "appgen: unknown argument \"answers.txt\"; see appgen --help\n"},
     {"AfterAKnownOne", {"--help", "-x"}, "appgen: unknown argument \"-x\"; see appgen --help\n"},
     {"Empty", {""}, "appgen: unknown argument \"\"; see appgen --help\n"},
+    {"OptionAfterTheEndOfOptions",
+     {"--", "--help"},
+     "appgen: unknown argument \"--help\"; see appgen --help\n"},
+    {"WordAfterTheEndOfOptions",
+     {"--", "x"},
+     "appgen: unknown argument \"x\"; see appgen --help\n"},
+    {"ASecondEndOfOptions", {"--", "--"}, "appgen: unknown argument \"--\"; see appgen --help\n"},
     {"ControlBytesShownAsQuestionMarks",
      {"\x1b[2J"},
      "appgen: unknown argument \"?[2J\"; see appgen --help\n"},
@@ -187,6 +204,18 @@ TEST(CommandLineInTerminal, LeavesTheTerminalUntouched) {
     EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
         << ptytest::describe_modes(s.modes());
   }
+}
+
+// "--" alone ends options that are not there: the form starts, and its quit key ends it.
+TEST(CommandLineInTerminal, TheEndOfOptionsAloneStartsTheForm) {
+  ptytest::PtySession s({.argv = {APPGEN_EXECUTABLE, "--"}});
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.screen_text().find("press any key to continue...") != std::string::npos;
+  })) << s.screen_text();
+  s.send("\x1c");  // Ctrl-\, the quit key
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << s.output();
+  EXPECT_EQ(status->code, 130);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ class FormInTerminal : public terminaltest::FormSession {
  protected:
   std::string screen() const { return s_->screen_text(); }
 
-  // Types one pass of answers, from the welcome screen (or, after a no, from the first entry
-  // screen) up to the listing.
-  void type_pass(const Answers& a, bool from_welcome = true) {
+  // Types one pass of answers, each ended by the bytes of enter, from the welcome screen (or,
+  // after a no, from the first entry screen) up to the listing.
+  void type_pass(const Answers& a, bool from_welcome = true, const std::string& enter = "\r") {
     if (from_welcome) s_->send(" ");
     ASSERT_TRUE(s_->wait_until([&] {
       std::string text = screen();
@@ -56,11 +56,11 @@ class FormInTerminal : public terminaltest::FormSession {
     })) << screen();
     s_->settle();
     EXPECT_EQ(screen().find("Pat Sample"), std::string::npos) << "an earlier answer is shown";
-    for (int i = 0; i < 7; ++i) s_->send(a.text[i] + "\r");
+    for (int i = 0; i < 7; ++i) s_->send(a.text[i] + enter);
     expect_text("press any key...");
     s_->send(" ");
     expect_text("Voice Phone Number:");
-    for (int i = 7; i < 19; ++i) s_->send(a.text[i] + "\r");
+    for (int i = 7; i < 19; ++i) s_->send(a.text[i] + enter);
     expect_text("press any key...");
     choose_hub(a.hub);
   }
@@ -116,6 +116,18 @@ TEST_F(FormInTerminal, ANoAndASecondPassLeaveOnlyTheSecondPassAnswers) {
   type_pass(second, false);
   EXPECT_EQ(confirm_and_exit(), 0);
   EXPECT_EQ(contents("NightOw.txt"), "0992,Night Owl BBS,Second Sysop,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
+// Keypad Enter through tmux on an entry without keypad mode is a line feed: it ends each answer as
+// Enter does. A comma typed in an answer is refused, so the line keeps its 21 fields.
+TEST_F(FormInTerminal, LineFeedsEndTheAnswersAndTypedCommasStayOutOfTheLine) {
+  Answers a = example();
+  a.text[15] = "FIDO, PCRelay";
+  type_pass(a, true, "\n");
+  EXPECT_EQ(confirm_and_exit(), 0);
+  EXPECT_EQ(contents("NightOw.txt"),
+            "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+            "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO PCRelay,1:105/1,,,Local Node");
 }
 
 TEST_F(FormInTerminal, ABoardNameWithAPathSeparatorWritesTheFileInTheDirectory) {
