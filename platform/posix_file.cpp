@@ -74,7 +74,8 @@ bool closed(int fd) {
   return ok;
 }
 
-// Whether fd is a regular file, the only kind the text may go to; errno says what else it is.
+// Whether fd is a regular file, the only kind the text may go to; errno says what else it is
+// (EINVAL for a FIFO, a device or a socket, as a truncation of one would give: no errno names it).
 bool is_regular_file(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return false;
