@@ -19,7 +19,6 @@
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "app/recovery.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "platform/file_text.h"
@@ -126,6 +125,13 @@ void say(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
+// Where the answers of an application file that could not be written are kept, said once.
+void tell_of_unwritten_answers() {
+  if (!app::unwritten_file) return;
+  say(app::unwritten_file->report);
+  app::unwritten_file.reset();
+}
+
 // The form's end, once the console is back. Once the application file is kept, the quit keys
 // end as the form's last key does, since the answers are on disk.
 int ending_of(const platform::RunOutcome& outcome) {
@@ -135,6 +141,7 @@ int ending_of(const platform::RunOutcome& outcome) {
       say(outcome.problem);
       return kCannotRunHere;
     case Ending::signal:
+      tell_of_unwritten_answers();
       platform::end_by_signal(outcome.signal);
       return kFirstSignalStatus + outcome.signal;
     case Ending::quit_keys:
@@ -241,6 +248,6 @@ int main(int argc, char** argv) {
       break;
   }
   int status = run_form_on_terminal();
-  if (app::unwritten_file) say(app::keep_unwritten_answers(*app::unwritten_file));
+  tell_of_unwritten_answers();
   return status;
 }

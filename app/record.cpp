@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/keywait.h"
+#include "app/recovery.h"
 #include "kit/strcvt.h"
 #include "platform/conio.h"
 
@@ -61,9 +62,12 @@ std::string application_line() {
   return line;
 }
 
-// error: errno as the failed step left it.
+// error: errno as the failed step left it. The answers are kept at once, while a signal that
+// is to end the run only sets a flag: kept later, once the terminal's handlers are gone, a second
+// signal (a hang-up brings several) could end the program before they are.
 void fail(const char* message, int error) {
-  unwritten_file = UnwrittenFile{file2, error, application_line()};
+  unwritten_file = UnwrittenFile{file2, error, application_line(), {}};
+  unwritten_file->report = keep_unwritten_answers(*unwritten_file);
   con::clrscr();
   con::fprintf(con::error_stream, "%s", message);
   exit_status = 1;

@@ -46,15 +46,17 @@ void getbbsname();
 void write_application();
 
 // An application file that could not be written: its name as the form has it, the cause (an
-// errno value), and the line that was to be its contents.
+// errno value), the line that was to be its contents, and the sentence for standard error once
+// the terminal is back (app::keep_unwritten_answers).
 struct UnwrittenFile {
   std::string name;
   int error = 0;
   std::string line;
+  std::string report;
 };
 
-// Set by write_application when the file could not be written, so that the answers can be kept
-// once the terminal is back; empty otherwise.
+// Set by write_application when the file could not be written, the answers already kept, so that
+// the program can say where once the terminal is back; empty otherwise.
 extern std::optional<UnwrittenFile> unwritten_file;
 
 }  // namespace app

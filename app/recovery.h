@@ -1,4 +1,4 @@
-// The answers of an application file that could not be written, kept once the terminal is back.
+// The answers of an application file that could not be written, kept as soon as the write failed.
 #pragma once
 
 #include <string>

@@ -54,8 +54,9 @@ class Console {
   // Where the application file is created.
   virtual std::filesystem::path file_directory() const { return "."; }
 
-  // Whether the step of writing a file is to fail: never, but on a test's console.
-  virtual bool fails_file_step(FileStep) const { return false; }
+  // Told of each step of writing a file as it is taken: the errno with which it is to fail, or 0
+  // for none (never, but on a test's console).
+  virtual int file_step_error(FileStep) { return 0; }
 
   // The emulated machine's state, and that state as at power-on (install does it).
   MachineState& machine() { return machine_; }

@@ -18,10 +18,7 @@ std::optional<std::string> name_to_write(const char* name, const char* mode) {
     errno = EINVAL;
     return std::nullopt;
   }
-  if (file_step_fails(FileStep::open)) {
-    errno = EIO;
-    return std::nullopt;
-  }
+  if (file_step_fails(FileStep::open)) return std::nullopt;
   return disk_name;
 }
 

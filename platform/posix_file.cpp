@@ -2,8 +2,9 @@
 // and replace it by a rename only once they are written whole; the earlier file, if any, is left
 // as it was until then. Where the directory takes no new file or refuses the rename (read-only,
 // or sticky with another user's file in it) but the earlier file may be written, the contents are
-// written over it in place instead, as a plain write would. Every failure leaves errno set to its
-// cause.
+// written over it in place instead, as a plain write would. No open waits (a FIFO swapped in at
+// the name would hold it for good), and nothing but a regular file is written. Every failure
+// leaves errno set to its cause.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 
 #include "platform/conio.h"
 #include "platform/console.h"
+#include "platform/file_faults.h"
 #include "platform/file_text.h"
 
 namespace {
@@ -50,6 +52,7 @@ void release_reserved_descriptors() {
 }
 
 bool write_bytes(int fd, std::string_view bytes) {
+  if (platform::file_step_fails(platform::FileStep::write)) return false;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -57,6 +60,35 @@ bool write_bytes(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool synced(int fd) {
+  return !platform::file_step_fails(platform::FileStep::sync) && ::fsync(fd) == 0;
+}
+
+// Closes fd whatever happens, false with the close's own cause when it fails: some file systems
+// (NFS) report a write that failed only here.
+bool closed(int fd) {
+  bool ok = ::close(fd) == 0;
+  if (platform::file_step_fails(platform::FileStep::close_written)) ok = false;
+  return ok;
+}
+
+// Whether fd is a regular file, the only kind the text may go to; errno says what else it is
+// (EINVAL for a FIFO, a device or a socket, as a truncation of one would give: no errno names it).
+bool is_regular_file(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) return true;
+  errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+// Whether fd, opened without waiting, is a regular file, then set to wait as ordinary writes do.
+bool ready_to_write(int fd) {
+  if (!is_regular_file(fd)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // A write past the file size limit fails with EFBIG instead of ending the program.
@@ -110,8 +142,10 @@ enum class Earlier { none, writable_file, in_the_way };
 Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
   if (::stat(target.c_str(), &status) != 0)
     return errno == ENOENT ? Earlier::none : Earlier::in_the_way;
-  if (S_ISDIR(status.st_mode)) errno = EISDIR;
-  if (!S_ISREG(status.st_mode)) return Earlier::in_the_way;
+  if (!S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return Earlier::in_the_way;
+  }
   // Whether a plain open for writing would be allowed, by the effective user and groups.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Earlier::in_the_way;
   return Earlier::writable_file;
@@ -148,13 +182,16 @@ bool make_temporary(File& file, const std::filesystem::path& dir, const std::str
   file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (file.fd < 0) return false;
   file.temporary = pattern;
+  if (!is_regular_file(file.fd)) return false;
   return file.earlier ? keep_owner_and_mode(file.fd, *file.earlier)
                       : ::fchmod(file.fd, ordinary_file_mode()) == 0;
 }
 
+// Never through a link: in a sticky directory another user's link could lead the write to any
+// file the user may write.
 bool open_in_place(File& file) {
-  file.fd = ::open(file.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  return file.fd >= 0;
+  file.fd = ::open(file.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return file.fd >= 0 && ready_to_write(file.fd);
 }
 
 // The rename is on disk only once its directory is: without this a crash soon after could
@@ -162,26 +199,29 @@ bool open_in_place(File& file) {
 // cannot be synced (some file systems refuse) is no failure.
 void sync_directory_of(const std::filesystem::path& target) {
   KeptErrno kept;
+  if (platform::file_step_fails(platform::FileStep::sync_directory)) return;
   int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                   O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (dir < 0) return;
   ::fsync(dir);
   ::close(dir);
 }
 
+// The first step that failed gives the cause; the descriptor is closed either way.
 bool written_to_disk(File& file) {
-  bool ok = write_bytes(file.fd, file.bytes) && ::fsync(file.fd) == 0;
+  const int fd = std::exchange(file.fd, -1);
+  if (write_bytes(fd, file.bytes) && synced(fd)) return closed(fd);
   KeptErrno kept;
-  const bool closed = ::close(file.fd) == 0;
-  file.fd = -1;
-  return ok && closed;
+  ::close(fd);
+  return false;
 }
 
 // Whether the temporary file went to disk whole and took the target's place; refused tells
 // whether it failed only for the rename.
 bool replaced(File& file, bool& refused) {
   if (!written_to_disk(file)) return false;
-  refused = ::rename(file.temporary.c_str(), file.target.c_str()) != 0;
+  refused = platform::file_step_fails(platform::FileStep::rename) ||
+            ::rename(file.temporary.c_str(), file.target.c_str()) != 0;
   if (refused) return false;
   file.temporary.clear();
   sync_directory_of(file.target);
@@ -289,8 +329,9 @@ std::optional<std::string> keep_in_recovery_file(const std::string& disk_name,
   int fd = ::mkostemps(path.data(), static_cast<int>(extension.size()), O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   FileSizeSignalIgnored ignored;
-  bool ok = write_bytes(fd, with_pc_line_ends(text)) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = is_regular_file(fd) && write_bytes(fd, with_pc_line_ends(text)) && synced(fd);
+  ok = closed(fd) && ok;
+  // Part of the answers in a file that stays would be taken for all of them.
   if (!ok) ::unlink(path.c_str());
   return ok ? std::optional<std::string>(path) : std::nullopt;
 }

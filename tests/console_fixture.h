@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@ class ConsoleTest : public ::testing::Test {
   std::string trimmed_row(int r) const;
 
   platform::VirtualConsole vc;
+};
+
+// For its lifetime, the directory of temporary files (TMPDIR; on Windows TMP) is a fresh one of
+// its own, where a recovery file goes (platform::keep_in_recovery_file), so that none is left in
+// the system's.
+class RecoveryDirectory {
+ public:
+  RecoveryDirectory();
+  ~RecoveryDirectory();
+  RecoveryDirectory(const RecoveryDirectory&) = delete;
+  RecoveryDirectory& operator=(const RecoveryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The names of the files in it.
+  std::vector<std::string> files() const;
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> earlier_;
 };
 
 // The user and group "nobody", as which a test that needs an ordinary user runs when the tests

@@ -114,4 +114,10 @@ std::vector<std::string> VirtualConsole::files() const {
   return names;
 }
 
+int VirtualConsole::file_step_error(FileStep step) {
+  file_steps_.push_back(step);
+  if (file_step_action_) file_step_action_(step);
+  return failing_step_ && failing_step_->step == step ? failing_step_->error : 0;
+}
+
 }  // namespace platform

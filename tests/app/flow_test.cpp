@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/app/form_fixture.h"
@@ -214,7 +216,18 @@ TEST_F(FlowTest, AWriteProtectedApplicationFileFailsTheOpenAndStaysWhole) {
   EXPECT_EQ(vc.files(), std::vector<std::string>{"Starbase.txt"});
 }
 
-// What could not be written is kept for the end: the file's name, the cause, and the line.
+// The answers are in their recovery file as soon as the write failed, before the form ends and
+// the terminal is given back: a signal that ends the run then cannot lose them.
+void expect_kept_at_once(const app::UnwrittenFile& file) {
+  const std::string told = "the application file Starbase.txt could not be written (" +
+                           std::generic_category().message(EIO) + "); the answers are kept in ";
+  ASSERT_EQ(file.report.substr(0, told.size()), told) << file.report;
+  std::ifstream kept(file.report.substr(told.size()), std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(kept), {}};
+  EXPECT_EQ(contents, file.line) << file.report;
+}
+
+// What could not be written is kept: the file's name, the cause, and the line.
 TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
   for (platform::FileStep step : {platform::FileStep::open, platform::FileStep::close}) {
     SetUp();
@@ -227,7 +240,9 @@ TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
     EXPECT_EQ(app::unwritten_file->name, "Starbase.txt");
     EXPECT_EQ(app::unwritten_file->error, EIO);
     EXPECT_EQ(app::unwritten_file->line, "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
+    expect_kept_at_once(*app::unwritten_file);
   }
+  EXPECT_EQ(recovery_.files().size(), 2u);
   SetUp();
   vc.clear_file_fault();
   set(info.BBSName, "Starbase");

@@ -19,7 +19,11 @@ class FormTest : public ConsoleTest {
     std::memset(app::file2, 0, sizeof app::file2);
     app::loop = 0;
     app::exit_status = 0;
+    app::unwritten_file.reset();
   }
+
+  // Where the answers of a file that could not be written are kept.
+  RecoveryDirectory recovery_;
 
   template <std::size_t N>
   static void set(char (&member)[N], const std::string& text) {

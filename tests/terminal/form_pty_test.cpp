@@ -1,6 +1,7 @@
 // The whole form in a real terminal: answers typed key by key from the welcome screen to the
 // written application file.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,6 +78,10 @@ class FormInTerminal : public terminaltest::FormSession {
 
   std::vector<std::string> files() const { return dir_.entries(); }
   std::string contents(const std::string& name) const { return dir_.contents(name); }
+  static std::string example_line() {
+    return "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
+           "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node";
+  }
 };
 
 TEST_F(FormInTerminal, TheExampleWritesExactlyIts152Bytes) {
@@ -159,10 +164,6 @@ class UnwrittenFileTest : public FormInTerminal,
             .cwd = dir_.path(),
             .env = {{"TMPDIR", (dir_.path() / "kept").string()}}};
   }
-  std::string example_line() const {
-    return "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
-           "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node";
-  }
 };
 
 TEST_P(UnwrittenFileTest, KeepsTheAnswersAndNamesTheFileAndTheCause) {
@@ -195,6 +196,59 @@ INSTANTIATE_TEST_SUITE_P(Where, UnwrittenFileTest,
                          ::testing::Values(UnwrittenCase{"InARecoveryFile", true, "Is a directory"},
                                            UnwrittenCase{"OnStandardError", false,
                                                          "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal that comes while the write fails, or right after it failed, ends the program only once
+// the answers are in their recovery file and the line says so: the disk's failure and the signal
+// are made by file_fault_shim, preloaded.
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* at;  // the call in which it comes
+};
+
+class SignalAtAFailingWriteTest : public FormInTerminal,
+                                  public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  Program program() const override {
+    return {.argv = {APPGEN_EXECUTABLE},
+            .cwd = dir_.path(),
+            .env = {{"LD_PRELOAD", FILE_FAULT_SHIM},
+                    // The sanitizers' runtime is loaded after the shim in a sanitizer build.
+                    {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                    {"APPGEN_TEST_SIGNAL", std::to_string(GetParam().signal)},
+                    {"APPGEN_TEST_SIGNAL_AT", GetParam().at},
+                    {"TMPDIR", (dir_.path() / "kept").string()}}};
+  }
+};
+
+TEST_P(SignalAtAFailingWriteTest, KeepsTheAnswersBeforeTheSignalEndsTheProgram) {
+  std::filesystem::create_directory(dir_.path() / "kept");
+  type_pass(example());
+  s_->send("y");
+  auto status = s_->wait_exit();
+  ASSERT_TRUE(status) << screen();
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, GetParam().signal);
+  const std::string out = s_->output();
+  EXPECT_NE(out.find("Error writing application file."), std::string::npos) << out;
+  const std::string told =
+      "appgen: the application file NightOw.txt could not be written (Input/output error); "
+      "the answers are kept in " +
+      (dir_.path() / "kept").string() + "/";
+  const std::size_t at = out.find(told);
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::size_t name_at = at + told.size();
+  const std::string kept_name = out.substr(name_at, out.find('\r', name_at) - name_at);
+  EXPECT_EQ(dir_.contents("kept/" + kept_name), example_line());
+  EXPECT_EQ(files(), std::vector<std::string>{"kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtAFailingWriteTest,
+                         ::testing::Values(SignalCase{"TermDuringTheWrite", SIGTERM, "fsync"},
+                                           SignalCase{"HangUpDuringTheWrite", SIGHUP, "fsync"},
+                                           SignalCase{"TermAfterTheFailedWrite", SIGTERM,
+                                                      "unlink"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Past the file size limit the write fails as any failed write does, instead of the program
