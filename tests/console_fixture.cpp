@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 std::string ConsoleTest::trimmed_row(int r) const {
@@ -22,6 +23,16 @@ void set_variable(const char* name, const char* value) {
 void unset_variable(const char* name) {
   ::_putenv_s(name, "");
 }
+// Windows has no mkdtemp: a name nobody holds yet, made with create_directory, which fails
+// for a name that exists.
+std::filesystem::path make_private_directory(const std::filesystem::path& under) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path path = under / ("appgen-kept-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+  throw std::runtime_error("cannot create a directory in " + under.string());
+}
 #else
 constexpr const char* kTemporaryDirectoryVariable = "TMPDIR";
 void set_variable(const char* name, const char* value) {
@@ -30,15 +41,18 @@ void set_variable(const char* name, const char* value) {
 void unset_variable(const char* name) {
   ::unsetenv(name);
 }
+std::filesystem::path make_private_directory(const std::filesystem::path& under) {
+  std::string pattern = (under / "appgen-kept-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+  return pattern;
+}
 #endif
 
 }  // namespace
 
 RecoveryDirectory::RecoveryDirectory() {
   if (const char* earlier = std::getenv(kTemporaryDirectoryVariable)) earlier_ = earlier;
-  std::string pattern = (std::filesystem::temp_directory_path() / "appgen-kept-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-  path_ = pattern;
+  path_ = make_private_directory(std::filesystem::temp_directory_path());
   set_variable(kTemporaryDirectoryVariable, path_.string().c_str());
 }
 
