@@ -1,9 +1,10 @@
 # What `cmake --install` puts under the prefix, by component:
 #   program      bin/appgen
 #   manual       share/man/man1/appgen.1, share/man/man5/appgen.5, share/man/man3/appgen-kit.3
+#                and the kit's pages
 #   development  the kit's libraries, its public headers under include/appgen/, the CMake package
-#                (find_package(appgen)) and the pkg-config files appgen-kit.pc and
-#                appgen-virtual-console.pc
+#                (find_package(appgen)) and the pkg-config files appgen-kit.pc,
+#                appgen-virtual-console.pc and appgen-platform.pc
 #   licence      share/doc/appgen/LICENSE
 # The Debian packages take these with the compressed manual pages and Debian's copyright and
 # changelog files instead of the plain ones (package.cmake).
@@ -27,17 +28,35 @@ install(CODE "
 
 configure_file(man/appgen.1.in man/appgen.1 @ONLY)
 configure_file(man/appgen.5.in man/appgen.5 @ONLY)
-configure_file(man/appgen-kit.3.in man/appgen-kit.3 @ONLY)
 set(APPGEN_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen.1)
 set(APPGEN_FILE_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen.5)
-set(APPGEN_KIT_MANUAL_PAGE ${PROJECT_BINARY_DIR}/man/appgen-kit.3)
 install(FILES ${APPGEN_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 install(FILES ${APPGEN_FILE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT manual)
-install(FILES ${APPGEN_KIT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT manual)
+# The kit's pages: appgen-kit(3), the overview, and a page for each group of routines in section
+# 3appgen (so that getline(3appgen) stands beside the C library's getline(3)).
+set(APPGEN_KIT_MANUAL_PAGE_NAMES
+  appgen-kit.3
+  beep.3appgen
+  conio.3appgen
+  curget.3appgen
+  get_chr.3appgen
+  get_int.3appgen
+  getcstr.3appgen
+  getline.3appgen
+  run.3appgen
+  strcvt.3appgen
+  virtual_console.3appgen
+)
+set(APPGEN_KIT_MANUAL_PAGES)
+foreach(page ${APPGEN_KIT_MANUAL_PAGE_NAMES})
+  configure_file(man/${page}.in man/${page} @ONLY)
+  list(APPEND APPGEN_KIT_MANUAL_PAGES ${PROJECT_BINARY_DIR}/man/${page})
+endforeach()
+install(FILES ${APPGEN_KIT_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT manual)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 
 set(APPGEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/appgen)
-install(TARGETS platform platform_terminal platform_virtual kit appgen_kit
+install(TARGETS platform platform_terminal platform_virtual kit appgen_kit appgen_virtual_console
   EXPORT appgenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
@@ -65,7 +84,7 @@ install(FILES ${PROJECT_BINARY_DIR}/appgenConfig.cmake ${PROJECT_BINARY_DIR}/app
 
 # The .pc files find the prefix from where they lie, so they hold wherever --prefix puts them.
 file(RELATIVE_PATH APPGEN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-foreach(module appgen-kit appgen-virtual-console)
+foreach(module appgen-kit appgen-virtual-console appgen-platform)
   configure_file(cmake/${module}.pc.in ${module}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT development)

@@ -17,12 +17,12 @@ target_include_directories(platform PUBLIC
 # The headers need C++20 (defaulted comparisons), in every program that includes them.
 target_compile_features(platform PUBLIC cxx_std_20)
 
-# Installed names that cannot clash with another library's, and the targets' names in the
-# package: appgen::platform, appgen::terminal, appgen::virtual_console, appgen::kit_routines.
+# Installed names that cannot clash with another library's, and the parts' names in the package:
+# appgen::platform, appgen::terminal, appgen::virtual_backend, appgen::kit_routines.
 set_target_properties(platform PROPERTIES OUTPUT_NAME appgen_platform)
 set_target_properties(platform_terminal PROPERTIES OUTPUT_NAME appgen_terminal EXPORT_NAME terminal)
 set_target_properties(platform_virtual PROPERTIES
-  OUTPUT_NAME appgen_virtual_console EXPORT_NAME virtual_console)
+  OUTPUT_NAME appgen_virtual_console EXPORT_NAME virtual_backend)
 set_target_properties(kit PROPERTIES OUTPUT_NAME appgen_kit EXPORT_NAME kit_routines)
 
 # Position-independent, so that the static libraries link into a shared library too; built as
@@ -33,10 +33,18 @@ foreach(library platform platform_terminal platform_virtual kit)
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 
-# appgen::kit is what a program on the terminal links: the kit's routines, the platform and its
-# terminal backend. The virtual console stays apart, for a program's own tests.
+# The three things a program links, the same names as the pkg-config modules':
+#   appgen::kit              (appgen-kit)              the kit's routines on the terminal
+#   appgen::virtual_console  (appgen-virtual-console)  the kit's routines on the in-memory
+#                                                      console, for a program's own tests
+#   appgen::platform         (appgen-platform)         the platform alone: the console model
+#                                                      and its operations, code page 437, the run
 add_library(appgen_kit INTERFACE)
 target_link_libraries(appgen_kit INTERFACE kit platform_terminal)
 set_target_properties(appgen_kit PROPERTIES EXPORT_NAME kit)
 add_library(appgen::kit ALIAS appgen_kit)
-add_library(appgen::virtual_console ALIAS platform_virtual)
+add_library(appgen_virtual_console INTERFACE)
+target_link_libraries(appgen_virtual_console INTERFACE kit platform_virtual)
+set_target_properties(appgen_virtual_console PROPERTIES EXPORT_NAME virtual_console)
+add_library(appgen::virtual_console ALIAS appgen_virtual_console)
+add_library(appgen::platform ALIAS platform)

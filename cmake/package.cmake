@@ -1,7 +1,8 @@
 # `cpack -G DEB` in a configured build makes two packages from it:
 #   appgen_<version>_<arch>.deb             the program and its manual pages appgen(1), appgen(5)
 #   libappgen-kit-dev_<version>_<arch>.deb  the kit's headers, static libraries, CMake package,
-#                                           pkg-config files and its manual page appgen-kit(3)
+#                                           pkg-config files and its manual pages (appgen-kit(3)
+#                                           and the pages it links)
 # each with its /usr/share/doc/<package>/copyright (Debian's machine-readable format, the licence
 # from LICENSE) and changelog.gz; lintian -I --pedantic finds nothing to say of either (no
 # overrides). As Debian builds them, with the libraries in the multiarch directory and the
@@ -28,7 +29,11 @@ endfunction()
 set(APPGEN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packaging)
 appgen_compress(${APPGEN_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen.1.gz)
 appgen_compress(${APPGEN_FILE_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen.5.gz)
-appgen_compress(${APPGEN_KIT_MANUAL_PAGE} ${APPGEN_PACKAGE_DIR}/appgen-kit.3.gz)
+set(APPGEN_KIT_PACKAGED_PAGES)
+foreach(page ${APPGEN_KIT_MANUAL_PAGE_NAMES})
+  appgen_compress(${PROJECT_BINARY_DIR}/man/${page} ${APPGEN_PACKAGE_DIR}/${page}.gz)
+  list(APPEND APPGEN_KIT_PACKAGED_PAGES ${APPGEN_PACKAGE_DIR}/${page}.gz)
+endforeach()
 configure_file(packaging/debian/changelog.in ${APPGEN_PACKAGE_DIR}/changelog @ONLY)
 appgen_compress(${APPGEN_PACKAGE_DIR}/changelog ${APPGEN_PACKAGE_DIR}/changelog.gz)
 add_custom_target(packaged_files ALL DEPENDS ${appgen_compressed_files})
@@ -49,7 +54,7 @@ install(FILES ${APPGEN_PACKAGE_DIR}/appgen.1.gz DESTINATION ${CMAKE_INSTALL_MAND
   COMPONENT program_extras EXCLUDE_FROM_ALL)
 install(FILES ${APPGEN_PACKAGE_DIR}/appgen.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5
   COMPONENT program_extras EXCLUDE_FROM_ALL)
-install(FILES ${APPGEN_PACKAGE_DIR}/appgen-kit.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+install(FILES ${APPGEN_KIT_PACKAGED_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT kit_extras EXCLUDE_FROM_ALL)
 foreach(package_component appgen:program_extras ${APPGEN_KIT_PACKAGE}:kit_extras)
   string(REPLACE ":" ";" package_component ${package_component})

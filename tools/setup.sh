@@ -15,11 +15,12 @@ what=${1:-}
 run_packages=(g++ cmake make pkg-config libncurses-dev)
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
-# groff-base renders the manual pages in the install test; dpkg-dev's dpkg-shlibdeps fills in the
-# Debian packages' dependencies, and the package test runs lintian on them; locales' sources make
-# the ISO 8859-1 locale of a test; ncurses-term's terminfo entries are each drawn with by a test.
-linux_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev lintian
-  locales ncurses-term)
+# groff-base renders the manual pages in the install test, and mandoc makes the kit's pages' HTML
+# (docs/kit/) for its test; dpkg-dev's dpkg-shlibdeps fills in the Debian packages' dependencies,
+# and the package test runs lintian on them; locales' sources make the ISO 8859-1 locale of a
+# test; ncurses-term's terminfo entries are each drawn with by a test.
+linux_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base mandoc dpkg-dev
+  lintian locales ncurses-term)
 test_packages=("${linux_packages[@]}" clang libclang-rt-14-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 

@@ -30,11 +30,6 @@
 namespace platform {
 namespace {
 
-void say(const std::string& text) {
-  std::string line = std::string(program_invocation_short_name) + ": " + text + "\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
 std::string needed_terminal() {
   return "a terminal of at least " + size_text(Screen::kCols, Screen::kRows);
 }
@@ -288,28 +283,6 @@ Opened open_console() {
   return {.session =
               std::make_unique<TerminalRun>(std::move(terminal), std::move(*info), std::move(link)),
           .problem = {}};
-}
-
-// The statuses and the sentence that programs on the kit have always had from it.
-int run_on_terminal(const std::function<int()>& body) {
-  constexpr int kUnusableTerminal = 2;
-  constexpr int kLeftByQuitKeys = 130;
-  RunOutcome outcome = run(open_console, body);
-  switch (outcome.ending) {
-    case RunOutcome::Ending::not_started:
-      say(outcome.problem);
-      return kUnusableTerminal;
-    case RunOutcome::Ending::signal:
-      end_by_signal(outcome.signal);
-      return 128 + outcome.signal;
-    case RunOutcome::Ending::quit_keys:
-      if (outcome.file_kept) return 0;
-      say("the form was left; no application file was written");
-      return kLeftByQuitKeys;
-    case RunOutcome::Ending::finished:
-      break;
-  }
-  return outcome.status;
 }
 
 void print_line(std::string_view line) {

@@ -1,6 +1,6 @@
 // The console in a Windows console window: the screen drawn as glyphs into a screen buffer of
 // its own, keystrokes read as key events, the timer from the steady clock, the speaker and bell
-// through Beep. Built and torn down by run_on_terminal (windows_run.cpp), which owns the
+// through Beep. Built and torn down by the run (windows_run.cpp), which owns the
 // screen buffer and the console modes around it.
 #pragma once
 

@@ -34,7 +34,7 @@ for file in bin/appgen share/man/man1/appgen.1 share/man/man5/appgen.5 \
   "$libdir"/libappgen_virtual_console.a \
   "$libdir"/cmake/appgen/appgenConfig.cmake "$libdir"/cmake/appgen/appgenConfigVersion.cmake \
   "$libdir"/pkgconfig/appgen-kit.pc "$libdir"/pkgconfig/appgen-virtual-console.pc \
-  share/man/man3/appgen-kit.3 share/doc/appgen/LICENSE \
+  "$libdir"/pkgconfig/appgen-platform.pc share/man/man3/appgen-kit.3 share/doc/appgen/LICENSE \
   include/appgen/kit/getcstr.h include/appgen/kit/getline.h include/appgen/kit/get_int.h \
   include/appgen/kit/keys.h include/appgen/platform/conio.h \
   include/appgen/platform/terminal/terminal.h include/appgen/platform/virtual/virtual_console.h; do
@@ -79,12 +79,30 @@ for section in NAME DESCRIPTION "FILE NAME" FIELDS "CHARACTER SET" "READING THE 
 done
 grep -q '^\.BR appgen (5)' "$page" || fail "appgen(1) does not refer to appgen(5)"
 
-# The kit's manual page renders cleanly and names every installed header.
-kit_page=$prefix/share/man/man3/appgen-kit.3
-warnings=$(groff -t -man -ww -z "$kit_page" 2>&1) || fail "groff exits with $? on appgen-kit(3)"
-[ -z "$warnings" ] || fail "appgen-kit(3) renders with warnings: $warnings"
-for section in NAME SYNOPSIS DESCRIPTION ROUTINES HOOKS "KEY CODES" HEADERS EXAMPLES; do
+# The kit's manual pages render cleanly; appgen-kit(3) names every installed header, each page of
+# a routine group has the sections of a library reference, and every page one of them refers to
+# is installed.
+man3=$prefix/share/man/man3
+kit_page=$man3/appgen-kit.3
+for page in "$man3"/*; do
+  warnings=$(groff -t -man -ww -z "$page" 2>&1) || fail "groff exits with $? on $(basename "$page")"
+  [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+  grep -q "^\.TH [^ ]* 3[a-z]* .*\"appgen $version\"" "$page" || fail "$(basename "$page") does not say appgen $version"
+  while read -r name section; do
+    [ -f "$man3/$name.$section" ] || fail "$(basename "$page") refers to $name($section), which is not installed"
+  done < <(sed -n 's/^\.BR \([a-z_-]*\) (\(3[a-z]*\)).*/\1 \2/p' "$page")
+done
+for section in NAME SYNOPSIS DESCRIPTION ROUTINES HEADERS EXAMPLES "SEE ALSO"; do
   grep -q "^\.SH \"\?$section\"\?\$" "$kit_page" || fail "appgen-kit(3) has no $section section"
+done
+for page in "$man3"/*.3appgen; do
+  for section in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" ERRORS EXAMPLES "SEE ALSO"; do
+    grep -q "^\.SH \"\?$section\"\?\$" "$page" || fail "$(basename "$page") has no $section section"
+  done
+  grep -q "^\.BR appgen-kit (3)" "$page" || fail "$(basename "$page") does not refer to appgen-kit(3)"
+done
+for section in HOOKS "KEY CODES"; do
+  grep -q "^\.SH \"\?$section\"\?\$" "$man3/get_chr.3appgen" || fail "get_chr(3appgen) has no $section section"
 done
 while read -r header; do
   grep -q "$(basename "$header")" "$kit_page" || fail "appgen-kit(3) does not name $(basename "$header")"
@@ -107,6 +125,18 @@ grep -qx "appgen_DIR:PATH=$prefix/$libdir/cmake/appgen" "$work/find_package/CMak
 quietly cmake --build "$work/find_package" -j 2
 quietly "$work/find_package/contact_card_check"
 check_without_terminal "$work/find_package/contact_card"
+check_without_terminal "$work/find_package/ask_name"
+# The platform alone: code page 437 and the key table, without the kit or a backend.
+platform_alone_says() {
+  local shown
+  shown=$("$1") || fail "$1 exits with $?"
+  [ "$shown" = "╔═╗ 59" ] || fail "$1 says \"$shown\""
+}
+quietly cmake -S "$source/tests/install/platform_alone" -B "$work/platform_alone" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+quietly cmake --build "$work/platform_alone"
+platform_alone_says "$work/platform_alone/platform_alone"
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
@@ -124,9 +154,18 @@ quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/contact_card_check" \
   "${virtual_flags[@]}"
 quietly "$work/contact_card_check"
 
-# The README's kit example, as it stands there.
+# The platform alone, by its module.
+read -r -a platform_flags <<<"$(pkg-config --cflags --libs appgen-platform)"
+quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/platform_alone_pc" \
+  "$source/tests/install/platform_alone/platform_alone.cpp" "${platform_flags[@]}"
+platform_alone_says "$work/platform_alone_pc"
+
+# The README's kit example, as it stands there: examples/ask_name.cpp, which the example's build
+# makes for Windows too.
 sed -n '/^```cpp$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$work/readme_example.cpp"
-grep -q run_on_terminal "$work/readme_example.cpp" || fail "the README has no kit example"
+grep -q 'platform::run(' "$work/readme_example.cpp" || fail "the README has no kit example on platform::run"
+cmp -s "$work/readme_example.cpp" "$source/examples/ask_name.cpp" ||
+  fail "the README's kit example is not examples/ask_name.cpp: $(diff "$work/readme_example.cpp" "$source/examples/ask_name.cpp")"
 quietly "$cxx" -std=c++20 "${extra_flags[@]}" -o "$work/readme_example" "$work/readme_example.cpp" \
   "${kit_flags[@]}"
 check_without_terminal "$work/readme_example"

@@ -48,7 +48,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=./usr/lib/$multiarch
 expected_program_files=(./usr/bin/appgen ./usr/share/man/man1/appgen.1.gz
   ./usr/share/man/man5/appgen.5.gz ./usr/share/doc/appgen/copyright ./usr/share/doc/appgen/changelog.gz)
-expected_kit_files=(./usr/share/man/man3/appgen-kit.3.gz
+expected_kit_files=(./usr/share/man/man3/appgen-kit.3.gz ./usr/share/man/man3/getline.3appgen.gz
+  ./usr/share/man/man3/virtual_console.3appgen.gz "$lib"/pkgconfig/appgen-platform.pc
   ./usr/share/doc/libappgen-kit-dev/copyright ./usr/share/doc/libappgen-kit-dev/changelog.gz
   "$lib"/libappgen_kit.a "$lib"/libappgen_platform.a "$lib"/libappgen_terminal.a
   "$lib"/libappgen_virtual_console.a "$lib"/cmake/appgen/appgenConfig.cmake

@@ -278,4 +278,59 @@ TEST(WineKitdrive, KeysArriveAsTheirPcPairsThroughWinesConsole) {
   EXPECT_EQ(status->code, 0);
 }
 
+// The README's kit program (examples/ask_name.cpp) and one on run_on_terminal, cross-built: each
+// runs in wine's console and ends with its own words once the console is given back.
+class WineKitProgram : public ::testing::Test {
+ protected:
+  void start(const char* exe) {
+    session_ = std::make_unique<PtySession>(
+        Program{.argv = {WINE64, exe}, .cwd = dir_.path(), .env = {{"WINEDEBUG", "-all"}}});
+    ASSERT_TRUE(session_->wait_for_text("Name: ", kWineStart)) << session_->screen_text();
+  }
+
+  void leave_with_ctrl_c_twice() {
+    session_->send("Ad");
+    session_->send("\x03");
+    session_->pump(ptytest::Millis{200});
+    session_->send("\x03");
+  }
+
+  // The exit code, and the screen once the program has ended.
+  int exit_code() {
+    auto status = session_->wait_exit(kWineStart);
+    EXPECT_TRUE(status && status->exited) << session_->screen_text();
+    return status && status->exited ? status->code : -1;
+  }
+
+  bool shows(std::string_view text) const {
+    return session_->screen_text().find(text) != std::string::npos;
+  }
+
+  ptytest::ScratchDirectory dir_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(WineKitProgram, TheReadmeExampleGreetsTheNameTypedOnceTheConsoleIsBack) {
+  start(ASK_NAME_EXE);
+  session_->send("Ada\r");
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_TRUE(shows("Hello, Ada")) << session_->screen_text();
+}
+
+TEST_F(WineKitProgram, TheReadmeExampleLeftByTheQuitKeysSaysItsOwnLine) {
+  start(ASK_NAME_EXE);
+  leave_with_ctrl_c_twice();
+  EXPECT_EQ(exit_code(), 130);
+  EXPECT_TRUE(shows("ask_name: left; no name was taken")) << session_->screen_text();
+  EXPECT_FALSE(shows("no application file")) << session_->screen_text();
+}
+
+TEST_F(WineKitProgram, RunOnTerminalEndsAsOnATerminal) {
+  start(ON_TERMINAL_EXE);
+  leave_with_ctrl_c_twice();
+  EXPECT_EQ(exit_code(), 130);
+  EXPECT_TRUE(shows("on_terminal: the form was left; no application file was written"))
+      << session_->screen_text();
+}
+
 }  // namespace

@@ -1,0 +1,27 @@
+# Writes the program of a manual page's EXAMPLES section (between .EX and .EE) to a source file,
+# the page's escapes turned back into the characters they stand for, so that the build compiles
+# each page's example as the reader sees it.
+#   cmake -DPAGE=<page> -DOUTPUT=<file.cpp> -P manual_example.cmake
+file(STRINGS ${PAGE} lines)
+set(section "")
+set(inside FALSE)
+set(program "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^\\.SH ")
+    set(section "${line}")
+  elseif(section STREQUAL ".SH EXAMPLES" AND line STREQUAL ".EX")
+    set(inside TRUE)
+  elseif(inside AND line STREQUAL ".EE")
+    set(inside FALSE)
+  elseif(inside)
+    string(REPLACE "\\(aq" "'" line "${line}")
+    string(REPLACE "\\(dq" "\"" line "${line}")
+    string(REPLACE "\\-" "-" line "${line}")
+    string(REPLACE "\\e" "\\" line "${line}")
+    string(APPEND program "${line}\n")
+  endif()
+endforeach()
+if(program STREQUAL "")
+  message(FATAL_ERROR "${PAGE} has no example between .EX and .EE in its EXAMPLES section")
+endif()
+file(WRITE ${OUTPUT} "${program}")
