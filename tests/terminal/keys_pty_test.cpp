@@ -18,6 +18,7 @@
 
 namespace {
 
+using keycases::extended;
 using platform::Keystroke;
 using ptytest::Millis;
 using ptytest::Program;
@@ -60,52 +61,7 @@ std::vector<Typing> typing_for(const std::string& term) {
 
 class TerminalKeysTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(TerminalKeysTest, KeysWhoseStringsDifferArriveAsTheirPcKeystrokes) {
-  const std::string& term = GetParam();
-  const std::vector<Typing> typing = typing_for(term);
-  ASSERT_GE(typing.size(), 10u) << term << ": too few of its keys were read from terminfo";
-  PtySession s(kitdrive({"--hold", "keys", std::to_string(typing.size())}, term));
-  ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
-  for (std::size_t i = 0; i < typing.size(); ++i) {
-    const Typing& key = typing[i];
-    if (key.split != 0)
-      s.send_split(key.bytes, key.split, Millis{3});
-    else
-      s.send(key.bytes);
-    std::optional<Keystroke> got = next_keystroke(s, static_cast<int>(i + 1));
-    ASSERT_TRUE(got) << key.name << " (" << printable(key.bytes) << ") gave no keystroke\n"
-                     << s.screen_text();
-    EXPECT_EQ(describe(*got), describe(key.expected))
-        << key.name << " (" << printable(key.bytes) << ")";
-  }
-  s.send("q");  // the key --hold waits for
-  auto status = s.wait_exit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->exited && status->code == 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeysTest, ::testing::ValuesIn(keycases::kTerms),
-                         [](const auto& info) { return terminaltest::test_name(info.param); });
-
-// Keys whose meaning depends on the terminal the TERM names, or which only some terminals send:
-// urxvt's Alt with a cursor, editing or function key (ESC before the key's sequence), the
-// keypad's application codes (Num Lock off on rxvt and st, the digits on DEC's kin), and a
-// Latin-1 terminal's 8-bit CSI and SS3.
-constexpr Keystroke extended(std::uint8_t scan) {
-  return {scan, 0};
-}
-
-// kitdrive's keys routine on a terminal of type term, or on a Latin-1 terminal (libvterm's 8-bit
-// mode) with a locale of that set made in locales.
-Program keys_on(const std::string& term, std::size_t count, const std::string& locales = "") {
-  Program program = kitdrive({"--hold", "keys", std::to_string(count)}, term);
-  if (!locales.empty()) {
-    program.env = {{"LOCPATH", locales}, {"LANG", "en_US.ISO-8859-1"}, {"LC_ALL", ""}};
-    program.utf8 = false;
-  }
-  return program;
-}
-
+// Each key typed in turn gives the next keystroke the keys routine shows; then q ends it.
 void expect_typed_keys(const Program& program, const std::vector<Typing>& typing) {
   PtySession s(program);
   ASSERT_TRUE(s.wait_until([&] { return ready(s); }));
@@ -125,6 +81,32 @@ void expect_typed_keys(const Program& program, const std::vector<Typing>& typing
   auto status = s.wait_exit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->exited && status->code == 0);
+}
+
+TEST_P(TerminalKeysTest, KeysWhoseStringsDifferArriveAsTheirPcKeystrokes) {
+  const std::string& term = GetParam();
+  const std::vector<Typing> typing = typing_for(term);
+  ASSERT_GE(typing.size(), 10u) << term << ": too few of its keys were read from terminfo";
+  expect_typed_keys(kitdrive({"--hold", "keys", std::to_string(typing.size())}, term), typing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeysTest, ::testing::ValuesIn(keycases::kTerms),
+                         [](const auto& info) { return terminaltest::test_name(info.param); });
+
+// Keys whose meaning depends on the terminal the TERM names, or which only some terminals send:
+// urxvt's Alt with a cursor, editing or function key (ESC before the key's sequence), the
+// keypad's application codes (Num Lock off on rxvt and st, the digits on DEC's kin), and a
+// Latin-1 terminal's 8-bit CSI and SS3.
+
+// kitdrive's keys routine on a terminal of type term, or on a Latin-1 terminal (libvterm's 8-bit
+// mode) with a locale of that set made in locales.
+Program keys_on(const std::string& term, std::size_t count, const std::string& locales = "") {
+  Program program = kitdrive({"--hold", "keys", std::to_string(count)}, term);
+  if (!locales.empty()) {
+    program.env = {{"LOCPATH", locales}, {"LANG", "en_US.ISO-8859-1"}, {"LC_ALL", ""}};
+    program.utf8 = false;
+  }
+  return program;
 }
 
 const std::vector<Typing> kUrxvtKeys = {
@@ -195,6 +177,27 @@ TEST_F(UrxvtForm, AltWithACursorKeyStoresNoEscInAnAnswer) {
   s_->send("\033\033[D\033\033[7~ Owl");
   expect_cursor(6, 24);
   EXPECT_EQ(trimmed_row(6), "     BBS Name: Night Owl");
+}
+
+// Control strings past the cap or stalled midway: none of their rest is typed into an answer,
+// nor their closing BEL.
+using ControlStringsInAnAnswer = terminaltest::FormSession;
+
+TEST_F(ControlStringsInAnAnswer, NeverReachTheField) {
+  to_bbs_name();
+  const std::string rest = std::string(30, 'q') + "\a";
+  s_->send("Ow");
+  s_->send("\033]0;" + std::string(platform::KeyDecoder::kLongestControlString, 'q') + rest);
+  s_->send(
+      "\xc2\x9d"
+      "0;" +
+      std::string(platform::KeyDecoder::kLongestControlString, 'q') + "\xc2\x9c");
+  s_->send_split("\033]11;rgb:00" + rest, 12, Millis{600});
+  s_->send_split("\033Pq#0;2;0;0;0" + std::string(30, 'q') + "\033\\", 8, Millis{600});
+  s_->send("l");
+  expect_cursor(6, 18);
+  EXPECT_EQ(trimmed_row(6), "     BBS Name: Owl");
+  EXPECT_EQ(s_->bells(), 0);
 }
 
 }  // namespace
