@@ -220,6 +220,8 @@ void KeyDecoder::settle_control_string(Millis now, std::vector<Keystroke>& out) 
     return clear();
   }
   drop_string(now);
+  // Settled only so late that the wait for its rest is over too.
+  if (now >= *deadline()) clear();
 }
 
 bool KeyDecoder::pending() const {

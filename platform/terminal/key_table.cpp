@@ -100,7 +100,8 @@ constexpr SequenceRow kDecKeypadDigits[] = {
 };
 
 // The same codes as rxvt and st send them, with Num Lock off: KP_Insert, KP_End, KP_Down, ...
-// KP_Begin (the centre) and KP_Delete (rxvt-unicode's manual, st's key table).
+// KP_Begin (the centre) and KP_Delete, where the digits are in the keys' places (the rxvt-unicode
+// entry's ka1 ESC O w, kb2 ESC O u, kc3 ESC O s are Home, the centre and PgDn).
 constexpr SequenceRow kRxvtKeypadKeys[] = {
     {"\033Op", {Key::kIns}},   {"\033Oq", {Key::kEnd}},  {"\033Or", {Key::kDown}},
     {"\033Os", {Key::kPgDn}},  {"\033Ot", {Key::kLeft}}, {"\033Ou", {Key::kPadCentre}},

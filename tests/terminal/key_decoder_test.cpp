@@ -1287,6 +1287,13 @@ TEST(ControlString, ADroppedStringsRestIsSwallowedForABoundedTime) {
   EXPECT_FALSE(paused.pending());
   EXPECT_EQ(paused.type("x"), (Keys{{45, 'x'}}));
 
+  // A stalled string settled only once its rest is overdue as well (found by the fuzz target).
+  Keyboard late;
+  late.type("\033]0;ab");
+  EXPECT_EQ(late.wait(KeyDecoder::kDroppedStringPause), Keys{});
+  EXPECT_FALSE(late.pending());
+  EXPECT_EQ(late.type("x"), (Keys{{45, 'x'}}));
+
   Keyboard endless;
   endless.type(too_long);
   const Millis gap = KeyDecoder::kDroppedStringPause / 2;
