@@ -68,6 +68,9 @@ constexpr KeyRow kKeys[] = {
     {Key::kPadSlash, pc(53, '/'), pc(53, '/'), kNone, kNone},
     {Key::kPadComma, pc(51, ','), pc(51, ','), kNone, kNone},
     {Key::kPadEqual, pc(13, '='), pc(13, '='), kNone, kNone},
+    // The keypad's 5 with Num Lock off: the BIOS of the enhanced keyboard reports it alone and
+    // with Ctrl; Alt with the keypad enters a character by its code, so it has no Alt form.
+    {Key::kPadCentre, pc(76), pc(76), pc(143), kNone},
 };
 
 struct ByteRow {
@@ -105,7 +108,7 @@ constexpr ByteKeystroke kAltPunctuation[] = {
 constexpr bool rows_in_key_order() {
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
     if (static_cast<std::size_t>(kKeys[i].key) != i) return false;
-  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadEqual) + 1;
+  return std::size(kKeys) == static_cast<std::size_t>(Key::kPadCentre) + 1;
 }
 static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 

@@ -53,8 +53,9 @@ enum class Key : std::uint8_t {
   kPadMinus,
   kPadPlus,
   kPadSlash,
-  kPadComma,  // the DEC keypad's comma and xterm's keypad =, which a PC keypad does not have:
-  kPadEqual,  // they type their character
+  kPadComma,   // the DEC keypad's comma and xterm's keypad =, which a PC keypad does not have:
+  kPadEqual,   // they type their character
+  kPadCentre,  // the keypad's 5 with Num Lock off: its scan code and no character
 };
 
 using Modifiers = std::uint8_t;

@@ -49,6 +49,21 @@ bool is_c1_string_introducer(std::uint8_t byte) {
   return byte >= 0x80 && is_string_introducer(static_cast<std::uint8_t>(byte - 0x40));
 }
 
+// The 8-bit forms of ESC [ and ESC O, which a terminal set to send C1 controls in eight bits
+// begins its key sequences with: CSI (U+009B) and SS3 (U+008F), as UTF-8 or converted from the
+// terminal's own character set like the string introducers.
+constexpr char32_t kC1Csi = 0x9B;
+constexpr char32_t kC1Ss3 = 0x8F;
+
+// ECMA-48's strings hold the format effectors (BS to CR), the printable characters, and here
+// UTF-8 text; a terminal sends nothing else in one but its end (BEL, or ESC and a backslash).
+// Any other control byte, DEL included, is a key typed (Ctrl-C, Ctrl-Z, Backspace), which must
+// act.
+bool cannot_belong_to_string(std::uint8_t byte) {
+  if (byte == kBel || byte == kEscByte) return false;
+  return (byte < 0x20 && !in_range(byte, 0x08, 0x0D)) || byte == 0x7F;
+}
+
 bool is_number(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -140,8 +155,10 @@ void emit_esc(std::vector<Keystroke>& out) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc_timeout)
-    : esc_timeout_(std::clamp(esc_timeout, kShortestEscTimeout, kLongestEscTimeout)) {
+KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc_timeout,
+                       key_table::KeypadFamily keypad)
+    : keypad_(keypad),
+      esc_timeout_(std::clamp(esc_timeout, kShortestEscTimeout, kLongestEscTimeout)) {
   auto layout = key_table::FunctionKeyLayout::kVt220;
   for (const auto& key : terminal_keys)
     if (key.capability == "kf13") layout = key_table::function_key_layout(key.sequence);
@@ -167,13 +184,15 @@ KeyDecoder::Millis KeyDecoder::esc_timeout_from(const char* escdelay) {
 void KeyDecoder::feed(std::string_view bytes, Millis now, std::vector<Keystroke>& out) {
   idle(now, out);
   if (bytes.empty()) return;
+  last_byte_ = now;  // already while they are read: a string dropped among them is dropped now
   for (char c : bytes) feed_byte(static_cast<std::uint8_t>(c), out);
-  last_byte_ = now;
 }
 
 void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
   auto due = deadline();
   if (!due || now < *due) return;
+  // What settles by time is no whole key sequence, so an ESC just before it was the Esc key.
+  emit_esc_before(out);
   if (phase_ == Phase::kEsc) {
     emit_esc(out);
     clear();
@@ -181,14 +200,28 @@ void KeyDecoder::idle(Millis now, std::vector<Keystroke>& out) {
     // The string ended at an ESC that nothing followed: that ESC is the Esc key.
     end_string_before_esc();
     emit_esc(out);
-  } else if (held_.size() == 2 &&
-             (phase_ == Phase::kCsi || phase_ == Phase::kSs3 || phase_ == Phase::kControlString)) {
-    // ESC [, ESC O, ESC P and the like, and nothing after it: Alt with that key after all.
+  } else if (phase_ == Phase::kControlString) {
+    settle_control_string(now, out);
+  } else if (held_.size() == 2 && !eight_bit_ && (phase_ == Phase::kCsi || phase_ == Phase::kSs3)) {
+    // ESC [ or ESC O, and nothing after it: Alt with that key after all.
     emit(key_table::byte_keystroke(static_cast<std::uint8_t>(held_[1]), kAlt), out);
     clear();
   } else {
     drop();
   }
+}
+
+// ESC P and the like with nothing after them are Alt with that key; a string that stalled midway
+// is dropped, and its rest still swallowed for a while; once that time is up, the rest is over.
+void KeyDecoder::settle_control_string(Millis now, std::vector<Keystroke>& out) {
+  if (string_dropped_) return clear();
+  if (held_.size() == 2) {
+    emit(key_table::byte_keystroke(static_cast<std::uint8_t>(held_[1]), kAlt), out);
+    return clear();
+  }
+  drop_string(now);
+  // Settled only so late that the wait for its rest is over too.
+  if (now >= *deadline()) clear();
 }
 
 bool KeyDecoder::pending() const {
@@ -197,6 +230,8 @@ bool KeyDecoder::pending() const {
 
 std::optional<KeyDecoder::Millis> KeyDecoder::deadline() const {
   if (phase_ == Phase::kNone) return std::nullopt;
+  if (phase_ == Phase::kControlString && string_dropped_)
+    return std::min(last_byte_ + kDroppedStringPause, string_dropped_at_ + kLongestDroppedString);
   return last_byte_ + settle_time();
 }
 
@@ -272,6 +307,7 @@ void KeyDecoder::feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   // in eight bits (or in its own character set, converted).
   if (codepoint < 0x100 && is_c1_string_introducer(static_cast<std::uint8_t>(codepoint)))
     return begin_control_string(true);
+  if (codepoint == kC1Csi || codepoint == kC1Ss3) return begin_eight_bit_sequence(codepoint);
   const Modifiers mods = alt_character_ ? kAlt : 0;
   clear();
   emit_character(codepoint, mods, out);
@@ -299,26 +335,31 @@ void KeyDecoder::emit_character(char32_t codepoint, Modifiers mods, std::vector<
 
 void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (byte == kEscByte) {
-    // No sequence holds an ESC: ESC ESC is Esc, and an ESC that cuts a sequence short begins
-    // the next one.
-    if (phase_ == Phase::kEsc)
-      emit_esc(out);
-    else
-      drop();
-    clear();
+    emit_esc_before(out);
+    if (phase_ == Phase::kEsc) {
+      // ESC ESC: rxvt sends Alt with a cursor or function key as ESC before the key's sequence,
+      // so the first waits for what the second begins; a third settles the first as Esc.
+      esc_before_ = true;
+      return;
+    }
+    // No sequence holds an ESC: one that cuts a sequence short begins the next one.
+    drop();
     phase_ = Phase::kEsc;
     hold(byte);
     return;
   }
   if (phase_ == Phase::kEsc && utf8_length(byte) > 0) {
     // ESC and a character beyond ASCII: Alt with it, which no PC key is, unless the character
-    // is a C1 control that begins a string, which then swallows the ESC too.
+    // is a C1 control that begins a string, which then swallows the ESC too, or a sequence, which
+    // is then Alt with its key as ESC before the 7-bit form is.
+    emit_esc_before(out);
     clear();
     start(byte, out);
     alt_character_ = true;
     return;
   }
   if (phase_ == Phase::kEsc && begins_control_string(byte)) {
+    emit_esc_before(out);
     hold(byte);
     return begin_control_string(false);
   }
@@ -326,6 +367,7 @@ void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
   if (step == Step::kMalformed) {
     // No key goes on with this byte, so the key begun was cut short: what was held is dropped
     // and the byte is a key of its own (Alt-O and then Enter at once must still give Enter).
+    emit_esc_before(out);
     drop();
     start(byte, out);
     return;
@@ -333,11 +375,22 @@ void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
   hold(byte);
   if (step != Step::kComplete) return;
   if (held_ == kMouseReport && !lookup(held_)) {
+    emit_esc_before(out);
     phase_ = Phase::kMouseReport;
     mouse_units_left_ = kMouseReportUnits;
     return;
   }
   finish_sequence(byte, out);
+}
+
+// U+009B and U+008F are held as the ESC [ and ESC O they stand for, which every key sequence is
+// read from (and so are kept in the notes). Right after an ESC (alt_character_ stays) they are Alt
+// with the key they begin, as ESC ESC [ is; the ESC goes with what is no key, as with a string.
+void KeyDecoder::begin_eight_bit_sequence(char32_t introducer) {
+  held_ = introducer == kC1Csi ? "\033[" : "\033O";
+  phase_ = introducer == kC1Csi ? Phase::kCsi : Phase::kSs3;
+  utf8_missing_ = 0;
+  eight_bit_ = true;
 }
 
 // ESC and an introducer begin a control string, unless the terminal sends them for a key (the
@@ -350,43 +403,76 @@ bool KeyDecoder::begins_control_string(std::uint8_t byte) const {
 // What is held (ESC and the introducer, or the introducer's character) begins the string.
 void KeyDecoder::begin_control_string(bool eight_bit) {
   phase_ = Phase::kControlString;
-  eight_bit_string_ = eight_bit;
+  eight_bit_ = eight_bit;
   string_last_byte_ = 0;
   string_length_ = held_.size();
 }
 
 // A string ends at BEL or ST: ESC and a backslash, or after an 8-bit introducer the 8-bit ST,
 // U+009C (0xC2 0x9C; a lone 0x9C in a string begun with ESC may be part of another UTF-8
-// character). Any other ESC ends it too, as no string holds one, and begins what follows. Its
-// payload is swallowed whatever it holds.
+// character). Any other ESC ends it too, as no string holds one, and begins what follows; so does
+// a control byte no string holds, a key typed, which is a key. Its payload is swallowed whatever
+// else it holds; one that is dropped (too long, stalled) is swallowed to its end all the same.
 void KeyDecoder::feed_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (phase_ == Phase::kControlStringEsc) {
     if (byte == '\\') {
-      hold(byte);
-      return swallow();
+      hold_in_string(byte);
+      return end_string();
     }
     end_string_before_esc();
     phase_ = Phase::kEsc;
     hold(kEscByte);
     return feed_in_sequence(byte, out);
   }
-  hold(byte);
+  if (cannot_belong_to_string(byte)) {
+    cut_string_short();
+    return start(byte, out);
+  }
+  hold_in_string(byte);
   const bool c1_terminator =
-      eight_bit_string_ && string_last_byte_ == kC1Lead && byte == kC1StringTerminator;
+      eight_bit_ && string_last_byte_ == kC1Lead && byte == kC1StringTerminator;
   string_last_byte_ = byte;
   if (byte == kEscByte) {
     phase_ = Phase::kControlStringEsc;
   } else if (byte == kBel || c1_terminator) {
-    swallow();
-  } else if (++string_length_ >= kLongestControlString) {
-    drop();
+    end_string();
+  } else if (++string_length_ == kLongestControlString) {
+    drop_string(last_byte_);
   }
+}
+
+// A dropped string's bytes are no longer held: it was kept (its first bytes) as it was dropped.
+void KeyDecoder::hold_in_string(std::uint8_t byte) {
+  if (!string_dropped_) hold(byte);
+}
+
+void KeyDecoder::end_string() {
+  if (string_dropped_)
+    clear();
+  else
+    swallow();
 }
 
 // The string held, without the ESC that ended it, is swallowed.
 void KeyDecoder::end_string_before_esc() {
+  if (string_dropped_) return clear();
   if (!held_overflow_) held_.pop_back();
   swallow();
+}
+
+void KeyDecoder::cut_string_short() {
+  if (string_dropped_)
+    clear();
+  else
+    drop();
+}
+
+void KeyDecoder::drop_string(Millis at) {
+  keep(notes_.dropped);
+  held_.clear();
+  held_overflow_ = false;
+  string_dropped_ = true;
+  string_dropped_at_ = at;
 }
 
 // The three coordinates of a mouse report are a byte each (X10), or a UTF-8 character each where
@@ -435,13 +521,30 @@ void KeyDecoder::keep(std::vector<std::string>& kept) {
   if (keep_sequences_ && kept.size() < DecoderNotes::kMostKept) kept.push_back(held_);
 }
 
+// The ESC that came just before the sequence held turned out to be the Esc key.
+void KeyDecoder::emit_esc_before(std::vector<Keystroke>& out) {
+  if (std::exchange(esc_before_, false)) emit_esc(out);
+}
+
+// A key the sequence names (a cursor, editing or function key, the keypad) is Alt with that key
+// when an ESC came just before it, as rxvt sends Alt with them; nothing where a PC has no Alt
+// form of it, as for any modifier the PC lacks. Before anything else the ESC was the Esc key.
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out) {
-  const std::size_t keys_before = out.size();
   if (is_reply(held_) || is_mouse_report(held_)) {
+    emit_esc_before(out);
     if (is_reply(held_)) note_reply(final_byte);
     return swallow();
   }
-  if (!held_overflow_) resolve(held_, out);
+  std::optional<key_table::Binding> key;
+  if (!held_overflow_) key = named_key(held_);
+  if (key && (std::exchange(esc_before_, false) || alt_character_))
+    key->mods = static_cast<Modifiers>(key->mods | kAlt);
+  emit_esc_before(out);
+  const std::size_t keys_before = out.size();
+  if (key)
+    emit(key_table::keystroke(*key), out);
+  else if (!held_overflow_)
+    resolve_unnamed(held_, out);
   if (out.size() == keys_before)
     drop();
   else
@@ -480,9 +583,11 @@ void KeyDecoder::clear() {
   held_.clear();
   held_overflow_ = false;
   utf8_missing_ = 0;
-  eight_bit_string_ = false;
+  eight_bit_ = false;
   alt_character_ = false;
+  esc_before_ = false;
   string_length_ = 0;
+  string_dropped_ = false;
   mouse_units_left_ = 0;
   mouse_lead_pending_ = false;
 }
@@ -546,21 +651,21 @@ bool KeyDecoder::is_one_sequence(std::string_view bytes) {
 std::optional<key_table::Binding> KeyDecoder::lookup(std::string_view sequence) const {
   auto it = terminal_keys_.find(sequence);
   if (it != terminal_keys_.end()) return it->second;
-  return key_table::sequence_binding(sequence);
+  return key_table::sequence_binding(sequence, keypad_);
 }
 
-void KeyDecoder::resolve(std::string_view sequence, std::vector<Keystroke>& out) {
-  if (auto binding = lookup(sequence)) return emit(key_table::keystroke(*binding), out);
-  if (sequence.size() == 2)
-    return emit(key_table::byte_keystroke(static_cast<std::uint8_t>(sequence[1]), kAlt), out);
-  if (sequence[1] == '[') return resolve_csi(sequence, out);
-  emit(resolve_ss3(sequence), out);
+// The key of a sequence that names one (with xterm's or rxvt's modifiers taken apart); nothing
+// for Alt with a character (ESC x) and for the keys reported by their code.
+std::optional<key_table::Binding> KeyDecoder::named_key(std::string_view sequence) const {
+  if (auto binding = lookup(sequence)) return binding;
+  if (sequence.size() == 2) return std::nullopt;
+  return sequence[1] == '[' ? csi_key(sequence) : ss3_key(sequence);
 }
 
-void KeyDecoder::resolve_csi(std::string_view sequence, std::vector<Keystroke>& out) {
+std::optional<key_table::Binding> KeyDecoder::csi_key(std::string_view sequence) const {
   const char final_byte = sequence.back();
   auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
-  if (!fields) return;
+  if (!fields) return std::nullopt;
   const auto number = field(*fields, 0);
   const Modifiers mods = xterm_modifiers(field(*fields, 1));
   switch (final_byte) {
@@ -568,28 +673,21 @@ void KeyDecoder::resolve_csi(std::string_view sequence, std::vector<Keystroke>& 
     case '$':
     case '^':
     case '@':
-      // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
-      if (final_byte == '~' && fields->size() == 3 && number == 27 && field(*fields, 2))
-        return emit_reported_code(static_cast<char32_t>(*field(*fields, 2)), mods, out);
-      if (!number || fields->size() > 2) return;
-      return emit(resolve_modified("\033[" + std::to_string(*number) + "~",
-                                   mods | rxvt_modifiers(final_byte)),
-                  out);
+      if (!number || fields->size() > 2) return std::nullopt;
+      return modified("\033[" + std::to_string(*number) + "~",
+                      static_cast<Modifiers>(mods | rxvt_modifiers(final_byte)));
     case 'u':
-      // The kitty protocol: CSI code ; modifiers u (a third field, the text, is not asked for)
-      if (!number) return;
-      return emit_reported_code(static_cast<char32_t>(*number), mods, out);
+      return std::nullopt;
     default: {
       // CSI 1 ; modifiers letter. Some letters are known only in their SS3 form (F1..F4).
-      if (fields->size() > 2 || (number && *number != 1)) return;
+      if (fields->size() > 2 || (number && *number != 1)) return std::nullopt;
       std::string csi_form = std::string("\033[") + final_byte;
-      emit(resolve_modified(lookup(csi_form) ? csi_form : std::string("\033O") + final_byte, mods),
-           out);
+      return modified(lookup(csi_form) ? csi_form : std::string("\033O") + final_byte, mods);
     }
   }
 }
 
-std::optional<Keystroke> KeyDecoder::resolve_ss3(std::string_view sequence) const {
+std::optional<key_table::Binding> KeyDecoder::ss3_key(std::string_view sequence) const {
   auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
   if (!fields || fields->empty() || fields->size() > 2) return std::nullopt;
   std::optional<int> modifier = field(*fields, 0);
@@ -597,13 +695,31 @@ std::optional<Keystroke> KeyDecoder::resolve_ss3(std::string_view sequence) cons
     if (modifier && *modifier != 1) return std::nullopt;
     modifier = field(*fields, 1);
   }
-  return resolve_modified(std::string("\033O") + sequence.back(), xterm_modifiers(modifier));
+  return modified(std::string("\033O") + sequence.back(), xterm_modifiers(modifier));
 }
 
-std::optional<Keystroke> KeyDecoder::resolve_modified(std::string_view base, Modifiers mods) const {
+std::optional<key_table::Binding> KeyDecoder::modified(std::string_view base,
+                                                       Modifiers mods) const {
   auto binding = lookup(base);
   if (!binding) return std::nullopt;
-  return key_table::keystroke({binding->key, static_cast<Modifiers>(binding->mods | mods)});
+  return key_table::Binding{binding->key, static_cast<Modifiers>(binding->mods | mods)};
+}
+
+// Alt with a character (ESC x), and the keys reported by their code: xterm's modifyOtherKeys
+// (CSI 27 ; modifiers ; character ~) and the kitty protocol (CSI code ; modifiers u; a third
+// field, the text, is not asked for).
+void KeyDecoder::resolve_unnamed(std::string_view sequence, std::vector<Keystroke>& out) {
+  if (sequence.size() == 2)
+    return emit(key_table::byte_keystroke(static_cast<std::uint8_t>(sequence[1]), kAlt), out);
+  if (sequence[1] != '[') return;
+  auto fields = parameter_fields(sequence.substr(2, sequence.size() - 3));
+  if (!fields) return;
+  const auto number = field(*fields, 0);
+  const Modifiers mods = xterm_modifiers(field(*fields, 1));
+  const char final_byte = sequence.back();
+  if (final_byte == '~' && fields->size() == 3 && number == 27 && field(*fields, 2))
+    return emit_reported_code(static_cast<char32_t>(*field(*fields, 2)), mods, out);
+  if (final_byte == 'u' && number) emit_reported_code(static_cast<char32_t>(*number), mods, out);
 }
 
 }  // namespace platform

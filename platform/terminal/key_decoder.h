@@ -31,7 +31,8 @@ struct DecoderNotes {
   // Characters typed that code page 437 has no code for, and so no keystroke.
   int refused_characters = 0;
   // Only when the decoder keeps them (keep_sequences): what came that was no key, each as it
-  // came (its first bytes, for a long one), at most kMostKept of each since the last call.
+  // came (its first bytes, for a long one; an 8-bit CSI or SS3 as ESC [ or ESC O), at most
+  // kMostKept of each since the last call.
   // Swallowed: a control string, a mouse report, an answer. Dropped: a sequence of no key, cut
   // short or stalled, a byte that begins nothing.
   static constexpr std::size_t kMostKept = 64;
@@ -49,13 +50,23 @@ class KeyDecoder {
   static constexpr Millis kSequenceTimeout{500};
   // How long an answer of the terminal (CSI ?, which no key sends) waits for its last byte.
   static constexpr Millis kReplyTimeout{2000};
-  // The longest control string (OSC, DCS, APC, PM, SOS) swallowed; one longer is dropped where
-  // it reaches this, and what follows is read as keys again.
+  // The longest control string (OSC, DCS, APC, PM, SOS) held; one longer is dropped where it
+  // reaches this, and one that stalls for kSequenceTimeout is dropped there. The rest of a
+  // dropped string is still swallowed up to its end (BEL or ST), or up to a byte no string holds
+  // (a control key typed, which is a key), but no longer than this: once no byte came for
+  // kDroppedStringPause, or kLongestDroppedString after it was dropped, what follows is read as
+  // keys. A terminal sends its strings in one burst, so their rest comes at once or after a
+  // hiccup of the link; a string begun by mistake (Alt-]) or by a hostile caller never holds the
+  // keyboard for long, and a control key, Esc or a cursor key ends it at once.
   static constexpr std::size_t kLongestControlString = 4096;
+  static constexpr Millis kDroppedStringPause{2000};
+  static constexpr Millis kLongestDroppedString{10000};
 
-  // The terminal's own key strings, in addition to the common sequences every decoder knows.
+  // The terminal's own key strings, in addition to the common sequences every decoder knows;
+  // keypad: what the keypad's application codes mean on this terminal.
   explicit KeyDecoder(const std::vector<TerminfoKey>& terminal_keys = {},
-                      Millis esc_timeout = kEscTimeout);
+                      Millis esc_timeout = kEscTimeout,
+                      key_table::KeypadFamily keypad = key_table::KeypadFamily::kDec);
 
   // The Esc timeout that the environment's ESCDELAY asks for, read as ncurses reads it
   // (milliseconds); kEscTimeout when it is unset or no number, clamped to 5..1000 ms.
@@ -103,16 +114,23 @@ class KeyDecoder {
   void start(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
+  void begin_eight_bit_sequence(char32_t introducer);
   bool begins_control_string(std::uint8_t byte) const;
   void begin_control_string(bool eight_bit);
   void feed_in_control_string(std::uint8_t byte, std::vector<Keystroke>& out);
+  void hold_in_string(std::uint8_t byte);
+  void end_string();
   void end_string_before_esc();
+  void cut_string_short();
+  void drop_string(Millis at);
+  void settle_control_string(Millis now, std::vector<Keystroke>& out);
   void feed_in_mouse_report(std::uint8_t byte, std::vector<Keystroke>& out);
   bool count_mouse_unit();
   void swallow();
   void drop();
   void keep(std::vector<std::string>& kept);
   void finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>& out);
+  void emit_esc_before(std::vector<Keystroke>& out);
   void note_reply(std::uint8_t final_byte);
   void emit_reported_code(char32_t code, key_table::Modifiers mods, std::vector<Keystroke>& out);
   void emit_character(char32_t codepoint, key_table::Modifiers mods, std::vector<Keystroke>& out);
@@ -120,21 +138,27 @@ class KeyDecoder {
   void hold(std::uint8_t byte);
   void clear();
 
-  void resolve(std::string_view sequence, std::vector<Keystroke>& out);
-  void resolve_csi(std::string_view sequence, std::vector<Keystroke>& out);
-  std::optional<Keystroke> resolve_ss3(std::string_view sequence) const;
-  std::optional<Keystroke> resolve_modified(std::string_view base, key_table::Modifiers mods) const;
+  std::optional<key_table::Binding> named_key(std::string_view sequence) const;
+  std::optional<key_table::Binding> csi_key(std::string_view sequence) const;
+  std::optional<key_table::Binding> ss3_key(std::string_view sequence) const;
+  std::optional<key_table::Binding> modified(std::string_view base,
+                                             key_table::Modifiers mods) const;
+  void resolve_unnamed(std::string_view sequence, std::vector<Keystroke>& out);
   std::optional<key_table::Binding> lookup(std::string_view sequence) const;
 
   std::map<std::string, key_table::Binding, std::less<>> terminal_keys_;
+  key_table::KeypadFamily keypad_;
   Phase phase_ = Phase::kNone;
   std::string held_;
   bool held_overflow_ = false;
   std::uint8_t string_last_byte_ = 0;  // in a control string, the byte before this one
   bool alt_character_ = false;         // the UTF-8 character held followed an ESC at once
+  bool esc_before_ = false;            // an ESC came just before the ESC that begins what is held
   int utf8_missing_ = 0;
-  bool eight_bit_string_ = false;  // begun by a C1 byte, so ended by the C1 ST too
+  bool eight_bit_ = false;  // begun by a C1 character: a string ended by the C1 ST too
   std::size_t string_length_ = 0;
+  bool string_dropped_ = false;  // the string held was dropped; its rest is swallowed
+  Millis string_dropped_at_{0};
   int mouse_units_left_ = 0;
   bool mouse_lead_pending_ = false;  // a coordinate's byte that may begin a UTF-8 character
   bool keep_sequences_ = false;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <utility>
 
 namespace platform::key_table {
 namespace {
@@ -83,14 +84,29 @@ constexpr SequenceRow kSequences[] = {
     {"\033Od", {Key::kLeft, kCtrl}},
 };
 
-// The keypad in application mode, as DEC's terminals and xterm send it.
+// The keypad's other keys in application mode, the same in both families.
 constexpr SequenceRow kApplicationKeypad[] = {
     {"\033OM", {Key::kEnter}},    {"\033Oj", {Key::kPadStar}},  {"\033Ok", {Key::kPadPlus}},
-    {"\033Ol", {Key::kPadComma}}, {"\033Om", {Key::kPadMinus}}, {"\033On", {Key::kPadDot}},
-    {"\033Oo", {Key::kPadSlash}}, {"\033OX", {Key::kPadEqual}}, {"\033Op", {Key::kPad0}},
-    {"\033Oq", {Key::kPad1}},     {"\033Or", {Key::kPad2}},     {"\033Os", {Key::kPad3}},
-    {"\033Ot", {Key::kPad4}},     {"\033Ou", {Key::kPad5}},     {"\033Ov", {Key::kPad6}},
-    {"\033Ow", {Key::kPad7}},     {"\033Ox", {Key::kPad8}},     {"\033Oy", {Key::kPad9}},
+    {"\033Ol", {Key::kPadComma}}, {"\033Om", {Key::kPadMinus}}, {"\033Oo", {Key::kPadSlash}},
+    {"\033OX", {Key::kPadEqual}},
+};
+
+// The keypad's digit keys in application mode as DEC's terminals and xterm send them: the digits.
+constexpr SequenceRow kDecKeypadDigits[] = {
+    {"\033Op", {Key::kPad0}}, {"\033Oq", {Key::kPad1}},   {"\033Or", {Key::kPad2}},
+    {"\033Os", {Key::kPad3}}, {"\033Ot", {Key::kPad4}},   {"\033Ou", {Key::kPad5}},
+    {"\033Ov", {Key::kPad6}}, {"\033Ow", {Key::kPad7}},   {"\033Ox", {Key::kPad8}},
+    {"\033Oy", {Key::kPad9}}, {"\033On", {Key::kPadDot}},
+};
+
+// The same codes as rxvt and st send them, with Num Lock off: KP_Insert, KP_End, KP_Down, ...
+// KP_Begin (the centre) and KP_Delete, where the digits are in the keys' places (the rxvt-unicode
+// entry's ka1 ESC O w, kb2 ESC O u, kc3 ESC O s are Home, the centre and PgDn).
+constexpr SequenceRow kRxvtKeypadKeys[] = {
+    {"\033Op", {Key::kIns}},   {"\033Oq", {Key::kEnd}},  {"\033Or", {Key::kDown}},
+    {"\033Os", {Key::kPgDn}},  {"\033Ot", {Key::kLeft}}, {"\033Ou", {Key::kPadCentre}},
+    {"\033Ov", {Key::kRight}}, {"\033Ow", {Key::kHome}}, {"\033Ox", {Key::kUp}},
+    {"\033Oy", {Key::kPgUp}},  {"\033On", {Key::kDel}},
 };
 
 // The kitty protocol's codes for the keypad's keys, from U+E037 (57399, KP_0) to U+E052
@@ -162,20 +178,35 @@ std::optional<Binding> function_capability_binding(int number, FunctionKeyLayout
 
 }  // namespace
 
-std::optional<Binding> sequence_binding(std::string_view sequence) {
-  static const std::map<std::string_view, Binding> by_sequence = [] {
-    std::map<std::string_view, Binding> map;
-    for (const auto& row : kSequences) map.emplace(row.sequence, row.binding);
-    for (const auto& row : kApplicationKeypad) map.emplace(row.sequence, row.binding);
-    return map;
+KeypadFamily keypad_family(const char* term_name) {
+  const std::string_view term = term_name != nullptr ? term_name : "";
+  const bool st = term == "st" || term.substr(0, 3) == "st-" || term.substr(0, 6) == "stterm";
+  return st || term.substr(0, 4) == "rxvt" ? KeypadFamily::kRxvt : KeypadFamily::kDec;
+}
+
+std::optional<Binding> sequence_binding(std::string_view sequence, KeypadFamily family) {
+  using Map = std::map<std::string_view, Binding>;
+  static const auto by_sequence = [] {
+    Map common;
+    for (const auto& row : kSequences) common.emplace(row.sequence, row.binding);
+    for (const auto& row : kApplicationKeypad) common.emplace(row.sequence, row.binding);
+    Map dec = common;
+    for (const auto& row : kDecKeypadDigits) dec.emplace(row.sequence, row.binding);
+    Map rxvt = common;
+    for (const auto& row : kRxvtKeypadKeys) rxvt.emplace(row.sequence, row.binding);
+    return std::pair{dec, rxvt};
   }();
-  auto it = by_sequence.find(sequence);
-  if (it == by_sequence.end()) return std::nullopt;
+  const Map& map = family == KeypadFamily::kRxvt ? by_sequence.second : by_sequence.first;
+  auto it = map.find(sequence);
+  if (it == map.end()) return std::nullopt;
   return it->second;
 }
 
 bool is_application_keypad(std::string_view sequence) {
   for (const auto& row : kApplicationKeypad)
+    if (row.sequence == sequence) return true;
+  // The rxvt family's keys have the same codes as the digits.
+  for (const auto& row : kDecKeypadDigits)
     if (row.sequence == sequence) return true;
   return false;
 }

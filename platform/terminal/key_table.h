@@ -3,6 +3,7 @@
 // apart; every meaning comes from here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,19 @@
 
 namespace platform::key_table {
 
-// A sequence that terminals send as it stands (no modifier parameter taken apart).
-std::optional<Binding> sequence_binding(std::string_view sequence);
+// What the keypad's keys that are digits with Num Lock on send in application mode (ESC O p to
+// ESC O y, ESC O n): the digits and the point on DEC's terminals and those that follow them
+// (vt100, vt220, xterm, screen, tmux); rxvt and st send these codes only with Num Lock off
+// (with it on they send the digits themselves), so there they are the cursor and editing keys.
+enum class KeypadFamily : std::uint8_t { kDec, kRxvt };
+// The family of the terminal type term (TERM, nullptr when unset): rxvt and st by name, every
+// other the DEC one.
+KeypadFamily keypad_family(const char* term);
 
-// Whether sequence is a key of the DEC keypad in application mode (ESC O p .. ESC O y, and its
+// A sequence that terminals of the family send as it stands (no modifier parameter taken apart).
+std::optional<Binding> sequence_binding(std::string_view sequence, KeypadFamily family);
+
+// Whether sequence is a key of the keypad in application mode (ESC O p .. ESC O y, and its
 // other keys): that key whatever a terminfo entry calls it (the VT100's name its keys F0..F10).
 bool is_application_keypad(std::string_view sequence);
 

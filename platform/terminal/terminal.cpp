@@ -241,7 +241,8 @@ class TerminalRun : public Session {
   TerminalRun(std::unique_ptr<TerminalFile> terminal, Terminfo info, TerminalLink link)
       : terminal_(std::move(terminal)),
         console_(std::move(link), signals_, std::move(info.capabilities),
-                 KeyDecoder(info.keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY"))),
+                 KeyDecoder(info.keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY")),
+                            key_table::keypad_family(std::getenv("TERM"))),
                  on_linux_console()) {}
 
   Console& console() override { return console_; }

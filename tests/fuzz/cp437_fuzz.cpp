@@ -116,17 +116,17 @@ void check_to_utf8(std::string_view bytes) {
   }
 }
 
-// A C1 control that begins a control string (DCS, SOS, OSC, PM, APC in their 8-bit form): what
-// follows it is the string's, up to its end.
+// A C1 control that begins a control string (DCS, SOS, OSC, PM, APC in their 8-bit form) or a
+// key sequence (CSI, SS3): what follows it is the string's or the sequence's, up to its end.
 bool begins_string(const Unit& unit) {
   if (!unit.character) return false;
   const char32_t c = *unit.character;
-  return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F;
+  return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F || c == 0x9B || c == 0x8F;
 }
 
 // What the decoder must give for each unit of text that holds no Esc, up to a C1 control that
-// begins a string: a printable ASCII byte typed, some key for each other ASCII byte, a
-// character's byte typed by its code, nothing for a character without one or for an ill-formed
+// begins a string or a sequence: a printable ASCII byte typed, some key for each other ASCII byte,
+// a character's byte typed by its code, nothing for a character without one or for an ill-formed
 // part.
 void check_decoder_utf8(std::string_view bytes) {
   std::string text(bytes);

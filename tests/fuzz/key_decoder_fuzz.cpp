@@ -1,9 +1,10 @@
 // The key decoder fed arbitrary bytes in chunks with arbitrary gaps between them, over no
-// terminfo entry or over the key strings of one of four terminals. Holds: every keystroke is a
-// PC keystroke; nothing settles before the Esc timeout, and an Esc that ends a chunk is exactly
-// Esc once the timeout has passed; the heap the decoder holds stays bounded; nothing stays held
-// long after the last byte; the same keys come whether the bytes come whole or byte by byte
-// with gaps under the timeout; keeping the sequences swallowed and dropped (for the key trace)
+// terminfo entry or over the key strings (and keypad family) of one of five terminals. Holds:
+// every keystroke is a PC keystroke; nothing settles before the Esc timeout, and an Esc that
+// ends a chunk is Esc once the timeout has passed (with the Esc just before it, which waited to
+// see whether it was Alt with a key's sequence); the heap the decoder holds stays bounded; nothing
+// stays held long after the last byte; the same keys come whether the bytes come whole or byte by
+// byte with gaps under the timeout; keeping the sequences swallowed and dropped (for the key trace)
 // changes no key and keeps no more of them than its bound.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -24,10 +25,13 @@ using fuzz::check;
 using platform::KeyDecoder;
 using platform::Keystroke;
 using platform::TerminfoKey;
+using platform::key_table::KeypadFamily;
 using Millis = KeyDecoder::Millis;
 using Keys = std::vector<Keystroke>;
 
-constexpr const char* kTerms[] = {"xterm-256color", "screen-256color", "tmux-256color", "linux"};
+constexpr const char* kTerms[] = {"xterm-256color", "screen-256color", "tmux-256color", "linux",
+                                  "rxvt-unicode"};
+constexpr std::size_t kTermCount = std::size(kTerms);
 constexpr Keystroke kEsc{1, 27};
 constexpr Millis kTimeout = KeyDecoder::kEscTimeout;
 // Long after the last byte: whatever the decoder waits for has settled by then.
@@ -64,7 +68,21 @@ std::vector<Chunk> chunks_of(FuzzedDataProvider& data) {
   return chunks;
 }
 
-std::vector<std::vector<TerminfoKey>> terminals;  // none, then those of kTerms
+struct Terminal {
+  std::vector<TerminfoKey> keys;
+  KeypadFamily keypad = KeypadFamily::kDec;
+};
+
+std::vector<Terminal> terminals;  // none, then those of kTerms
+
+KeyDecoder decoder_for(const Terminal& terminal) {
+  return KeyDecoder(terminal.keys, KeyDecoder::kEscTimeout, terminal.keypad);
+}
+
+bool only_escs(const Keys& keys, std::size_t most) {
+  return !keys.empty() && keys.size() <= most &&
+         std::all_of(keys.begin(), keys.end(), [](const Keystroke& k) { return k == kEsc; });
+}
 
 void check_keystrokes(const Keys& keys) {
   for (const Keystroke& key : keys) {
@@ -83,8 +101,8 @@ Keys settled_at(KeyDecoder& decoder, Millis now, fuzz::HeapCount& heap) {
   return keys;
 }
 
-Keys decode_timed(const std::vector<TerminfoKey>& terminal, const std::vector<Chunk>& chunks) {
-  KeyDecoder decoder(terminal);
+Keys decode_timed(const Terminal& terminal, const std::vector<Chunk>& chunks) {
+  KeyDecoder decoder = decoder_for(terminal);
   fuzz::HeapCount heap;
   Keys keys;
   Millis now{1000};
@@ -96,7 +114,7 @@ Keys decode_timed(const std::vector<TerminfoKey>& terminal, const std::vector<Ch
     if (now - last_byte < kTimeout)
       check(settled.empty(), "nothing settles before the Esc timeout");
     else if (esc_ends_chunk)
-      check(settled == Keys{kEsc}, "an Esc that ends the bytes is exactly Esc after the timeout");
+      check(only_escs(settled, 2), "an Esc that ends the bytes is Esc after the timeout");
     keys.insert(keys.end(), settled.begin(), settled.end());
     keys.reserve(keys.size() + chunk.bytes.size() + 1);
     {
@@ -114,8 +132,8 @@ Keys decode_timed(const std::vector<TerminfoKey>& terminal, const std::vector<Ch
 }
 
 // A lone Esc on a decoder that has settled: nothing before the timeout, then Esc alone.
-void check_lone_esc(const std::vector<TerminfoKey>& terminal, const std::vector<Chunk>& chunks) {
-  KeyDecoder decoder(terminal);
+void check_lone_esc(const Terminal& terminal, const std::vector<Chunk>& chunks) {
+  KeyDecoder decoder = decoder_for(terminal);
   Keys keys;
   Millis now{1000};
   for (const Chunk& chunk : chunks) decoder.feed(chunk.bytes, now, keys);
@@ -129,9 +147,8 @@ void check_lone_esc(const std::vector<TerminfoKey>& terminal, const std::vector<
   check(keys == Keys{kEsc} && !decoder.pending(), "a lone Esc is exactly Esc after the timeout");
 }
 
-Keys decode_whole(const std::vector<TerminfoKey>& terminal, const std::string& bytes,
-                  bool keep_sequences = false) {
-  KeyDecoder decoder(terminal);
+Keys decode_whole(const Terminal& terminal, const std::string& bytes, bool keep_sequences = false) {
+  KeyDecoder decoder = decoder_for(terminal);
   decoder.keep_sequences(keep_sequences);
   Keys keys;
   const Millis now{1000};
@@ -145,8 +162,8 @@ Keys decode_whole(const std::vector<TerminfoKey>& terminal, const std::string& b
   return keys;
 }
 
-Keys decode_bytewise(const std::vector<TerminfoKey>& terminal, const std::vector<Chunk>& chunks) {
-  KeyDecoder decoder(terminal);
+Keys decode_bytewise(const Terminal& terminal, const std::vector<Chunk>& chunks) {
+  KeyDecoder decoder = decoder_for(terminal);
   Keys keys;
   const Millis start{1000};
   Millis now = start;
@@ -179,9 +196,10 @@ void print_chunks(std::size_t terminal, const std::vector<Chunk>& chunks) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   terminals.emplace_back();
   for (const char* term : kTerms) {
-    terminals.push_back(platform::terminfo_keys(term));
-    if (terminals.back().empty()) std::fprintf(stderr, "no terminfo key strings for %s\n", term);
-    check(!terminals.back().empty(), "the four terminals' terminfo entries are installed");
+    terminals.push_back({platform::terminfo_keys(term), platform::key_table::keypad_family(term)});
+    if (terminals.back().keys.empty())
+      std::fprintf(stderr, "no terminfo key strings for %s\n", term);
+    check(!terminals.back().keys.empty(), "the five terminals' terminfo entries are installed");
   }
   // The decoder's tables are built on first use and kept; build them before anything counts.
   decode_whole({}, "\x1b[A\xc3\xa9");
@@ -190,7 +208,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
-  const std::size_t term = provider.ConsumeIntegralInRange<std::size_t>(0, 4);
+  const std::size_t term = provider.ConsumeIntegralInRange<std::size_t>(0, kTermCount);
   const auto& terminal = terminals[term];
   const std::vector<Chunk> chunks = chunks_of(provider);
   fuzz::run_description() = [&] { print_chunks(term, chunks); };

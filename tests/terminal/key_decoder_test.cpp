@@ -20,6 +20,7 @@ void PrintTo(const Keystroke& key, std::ostream* os) {
 
 namespace {
 
+using key_table::KeypadFamily;
 using keycases::extended;
 using keycases::kTerms;
 using Millis = KeyDecoder::Millis;
@@ -31,8 +32,9 @@ constexpr Millis kJustUnderTimeout = KeyDecoder::kEscTimeout - Millis{1};
 class Keyboard {
  public:
   explicit Keyboard(const std::vector<TerminfoKey>& terminal_keys = {},
-                    Millis esc_timeout = KeyDecoder::kEscTimeout)
-      : decoder_(terminal_keys, esc_timeout) {}
+                    Millis esc_timeout = KeyDecoder::kEscTimeout,
+                    KeypadFamily keypad = KeypadFamily::kDec)
+      : decoder_(terminal_keys, esc_timeout, keypad) {}
 
   Keys type(std::string_view bytes) {
     Keys out;
@@ -86,17 +88,25 @@ std::string printable(std::string_view bytes) {
 
 // Expects bytes to give exactly the key at once, whether they come all together or one by one
 // with gaps just under the Esc timeout (and then nothing before the last byte).
-void expect_key(const std::vector<TerminfoKey>& terminal_keys, std::string_view bytes,
-                Keystroke expected, const std::string& what) {
+// expected: nothing for bytes that are a key with no PC keystroke.
+void expect_keys(const std::vector<TerminfoKey>& terminal_keys, std::string_view bytes,
+                 const Keys& expected, const std::string& what,
+                 KeypadFamily keypad = KeypadFamily::kDec) {
   SCOPED_TRACE(what + ": " + printable(bytes));
-  Keyboard whole(terminal_keys);
-  EXPECT_EQ(whole.type(bytes), Keys{expected});
+  Keyboard whole(terminal_keys, KeyDecoder::kEscTimeout, keypad);
+  EXPECT_EQ(whole.type(bytes), expected);
   EXPECT_FALSE(whole.pending());
 
-  Keyboard slow(terminal_keys);
+  Keyboard slow(terminal_keys, KeyDecoder::kEscTimeout, keypad);
   EXPECT_EQ(slow.type_slowly(bytes.substr(0, bytes.size() - 1)), Keys{});
-  EXPECT_EQ(slow.type_slowly(bytes.substr(bytes.size() - 1)), Keys{expected});
+  EXPECT_EQ(slow.type_slowly(bytes.substr(bytes.size() - 1)), expected);
   EXPECT_FALSE(slow.pending());
+}
+
+void expect_key(const std::vector<TerminfoKey>& terminal_keys, std::string_view bytes,
+                Keystroke expected, const std::string& what,
+                KeypadFamily keypad = KeypadFamily::kDec) {
+  expect_keys(terminal_keys, bytes, Keys{expected}, what, keypad);
 }
 
 // Where ncurses looks for a compiled entry, so that a missing one is told from a failure to
@@ -235,6 +245,48 @@ TEST_P(ApplicationKeypadTest, TypesTheKeypadsCharactersWhateverTheEntryCallsThem
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ApplicationKeypadTest, testing::Values("vt100", "vt102", "vt220"));
+
+// rxvt and st send the digit keys' application codes only with Num Lock off, for the keys
+// printed under the digits; the keypad's other keys send what DEC's do.
+constexpr KeypadCase kRxvtKeypad[] = {
+    {'p', extended(82)}, {'q', extended(79)}, {'r', extended(80)}, {'s', extended(81)},
+    {'t', extended(75)}, {'u', extended(76)}, {'v', extended(77)}, {'w', extended(71)},
+    {'x', extended(72)}, {'y', extended(73)}, {'n', extended(83)}, {'l', {51, ','}},
+    {'m', {74, '-'}},    {'M', {28, 13}},     {'j', {55, '*'}},    {'k', {78, '+'}},
+    {'o', {53, '/'}},    {'X', {13, '='}},
+};
+
+class RxvtKeypadTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(RxvtKeypadTest, TypesTheKeysOfTheKeypadWithNumLockOff) {
+  const std::string& term = GetParam();
+  ASSERT_EQ(key_table::keypad_family(term.c_str()), KeypadFamily::kRxvt);
+  if (!terminfo_entry_installed(term)) GTEST_SKIP() << "no terminfo entry " << term << " here";
+  const auto& keys = terminal_keys_of(term);
+  ASSERT_FALSE(keys.empty()) << term << " is installed but no key strings were read";
+  for (const KeypadCase& c : kRxvtKeypad)
+    expect_key(keys, std::string("\033O") + c.final_byte, c.expected, term, KeypadFamily::kRxvt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, RxvtKeypadTest,
+                         testing::Values("rxvt-unicode", "rxvt-unicode-256color", "rxvt",
+                                         "st-256color", "st"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST(KeypadFamily, IsRxvtForRxvtAndStByNameAndDecForEveryOther) {
+  for (const char* term : {"rxvt", "rxvt-unicode", "rxvt-unicode-256color", "rxvt-256color", "st",
+                           "st-256color", "stterm-256color"})
+    EXPECT_EQ(key_table::keypad_family(term), KeypadFamily::kRxvt) << term;
+  // st52 and stv52 are the Atari ST's VT52.
+  for (const char* term : {"vt100", "vt220", "xterm-256color", "screen-256color", "tmux-256color",
+                           "linux", "st52", "stv52", "", "xterm-rxvt"})
+    EXPECT_EQ(key_table::keypad_family(term), KeypadFamily::kDec) << term;
+  EXPECT_EQ(key_table::keypad_family(nullptr), KeypadFamily::kDec);
+}
 
 // --- Sequences every decoder knows --------------------------------------------------------------
 
@@ -646,11 +698,88 @@ TEST(EscKey, KeyAfterTheTimeoutIsAKeyOfItsOwn) {
   EXPECT_EQ(keyboard.type("[A"), (Keys{{1, 27}, {26, '['}, {30, 'A'}}));
 }
 
-TEST(EscKey, EscEscIsEscThenAnotherEsc) {
+// The first of two waits with the second, as it may be Alt with the key that follows.
+TEST(EscKey, EscEscIsTwoEscsOnceTheTimeoutHasPassed) {
   Keyboard keyboard;
-  EXPECT_EQ(keyboard.type("\033\033"), (Keys{{1, 27}}));
-  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), (Keys{{1, 27}}));
-  EXPECT_EQ(keyboard.type("\033\033[A"), (Keys{{1, 27}, extended(72)}));
+  EXPECT_EQ(keyboard.type("\033\033"), Keys{});
+  EXPECT_EQ(keyboard.wait(kJustUnderTimeout), Keys{});
+  EXPECT_EQ(keyboard.wait(Millis{1}), (Keys{{1, 27}, {1, 27}}));
+  EXPECT_FALSE(keyboard.pending());
+  EXPECT_EQ(keyboard.type("\033\033\033"), (Keys{{1, 27}}));
+  EXPECT_EQ(keyboard.wait(KeyDecoder::kEscTimeout), (Keys{{1, 27}, {1, 27}}));
+}
+
+// rxvt sends Alt with a cursor, editing or function key as ESC before the key's whole sequence.
+// Alt counts before Ctrl and Shift, as in the PC's table; a key with no Alt form on a PC gives
+// nothing. ESC before anything that is no key's sequence is the Esc key.
+struct EscBeforeCase {
+  std::string name;
+  std::string bytes;
+  Keys expected;
+  KeypadFamily keypad = KeypadFamily::kDec;
+};
+
+const EscBeforeCase kEscBefore[] = {
+    {.name = "Alt-Left", .bytes = "\033\033[D", .expected = {extended(155)}},
+    {.name = "Alt-Right", .bytes = "\033\033[C", .expected = {extended(157)}},
+    {.name = "Alt-Up", .bytes = "\033\033[A", .expected = {extended(152)}},
+    {.name = "Alt-Down", .bytes = "\033\033[B", .expected = {extended(160)}},
+    {.name = "Alt-Up, application mode", .bytes = "\033\033OA", .expected = {extended(152)}},
+    {.name = "Alt-Home", .bytes = "\033\033[7~", .expected = {extended(151)}},
+    {.name = "Alt-End", .bytes = "\033\033[8~", .expected = {extended(159)}},
+    {.name = "Alt-PgUp", .bytes = "\033\033[5~", .expected = {extended(153)}},
+    {.name = "Alt-PgDn", .bytes = "\033\033[6~", .expected = {extended(161)}},
+    {.name = "Alt-Ins", .bytes = "\033\033[2~", .expected = {extended(162)}},
+    {.name = "Alt-Del", .bytes = "\033\033[3~", .expected = {extended(163)}},
+    {.name = "Alt-F1", .bytes = "\033\033[11~", .expected = {extended(104)}},
+    {.name = "Alt-F1, SS3", .bytes = "\033\033OP", .expected = {extended(104)}},
+    {.name = "Alt-F10", .bytes = "\033\033[21~", .expected = {extended(113)}},
+    {.name = "Alt-F12", .bytes = "\033\033[24~", .expected = {extended(140)}},
+    {.name = "Alt-Shift-F3", .bytes = "\033\033[25~", .expected = {extended(106)}},
+    {.name = "Alt-Ctrl-Left", .bytes = "\033\033Od", .expected = {extended(155)}},
+    {.name = "Alt-Ctrl-Home", .bytes = "\033\033[7^", .expected = {extended(151)}},
+    {.name = "Alt with the keypad's Up, rxvt",
+     .bytes = "\033\033Ox",
+     .expected = {extended(152)},
+     .keypad = KeypadFamily::kRxvt},
+    {.name = "Alt with the keypad's 8: none", .bytes = "\033\033Ox", .expected = {}},
+    {.name = "Alt with the keypad's centre: none",
+     .bytes = "\033\033Ou",
+     .expected = {},
+     .keypad = KeypadFamily::kRxvt},
+    {.name = "Esc, then Alt-X", .bytes = "\033\033x", .expected = {{1, 27}, extended(45)}},
+    {.name = "Esc, then a key of no PC key", .bytes = "\033\033[99~", .expected = {{1, 27}}},
+    {.name = "Esc, then Enter cutting ESC [ short",
+     .bytes = "\033\033[\r",
+     .expected = {{1, 27}, {28, 13}}},
+    {.name = "Esc, then a control string", .bytes = "\033\033]0;t\a", .expected = {{1, 27}}},
+    {.name = "Esc, then Ctrl-A by code", .bytes = "\033\033[97;5u", .expected = {{1, 27}, {30, 1}}},
+    {.name = "Esc, then Alt-Left", .bytes = "\033\033\033[D", .expected = {{1, 27}, extended(155)}},
+};
+
+// The same keys whether the bytes come whole or one by one with gaps under the Esc timeout (an
+// Esc may come before the last byte).
+void expect_typed(const EscBeforeCase& c) {
+  SCOPED_TRACE(c.name + ": " + printable(c.bytes));
+  Keyboard whole({}, KeyDecoder::kEscTimeout, c.keypad);
+  EXPECT_EQ(whole.type(c.bytes), c.expected);
+  EXPECT_FALSE(whole.pending());
+  Keyboard slow({}, KeyDecoder::kEscTimeout, c.keypad);
+  EXPECT_EQ(slow.type_slowly(c.bytes), c.expected);
+  EXPECT_FALSE(slow.pending());
+}
+
+TEST(EscKey, BeforeAWholeKeySequenceIsAltWithThatKey) {
+  for (const EscBeforeCase& c : kEscBefore) expect_typed(c);
+  // The terminal's own strings too: rxvt's entry names its Home ESC [ 7 ~.
+  for (const char* term : {"rxvt-unicode", "xterm-256color"}) {
+    if (!terminfo_entry_installed(term)) continue;
+    const auto& keys = terminal_keys_of(term);
+    const auto home = std::find_if(keys.begin(), keys.end(),
+                                   [](const TerminfoKey& k) { return k.capability == "khome"; });
+    ASSERT_NE(home, keys.end()) << term;
+    expect_key(keys, "\033" + home->sequence, extended(151), std::string("Alt-Home on ") + term);
+  }
 }
 
 TEST(EscKey, LetterJustInsideTheTimeoutMakesAlt) {
@@ -921,6 +1050,10 @@ const ReplyCase kReplies[] = {
      .bytes = "\033[?65" + std::string(60, ';') + "1c",
      .keyboard_flags = 0,
      .device_attributes = 1},
+    {.name = "keyboard flags after an 8-bit CSI",
+     .bytes = "\xc2\x9b?1u",
+     .keyboard_flags = 1,
+     .device_attributes = 0},
     {.name = "both, as a terminal answers the query",
      .bytes = "\033[?1u\033[?62;22c",
      .keyboard_flags = 1,
@@ -1067,19 +1200,133 @@ TEST(ControlString, SplitBySlowLinkIsStillSwallowedAndOneThatStallsIsDropped) {
   keyboard.keep_sequences();
   keyboard.type("\033Pq#0;2;0;0;0");
   EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
-  EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.notes().dropped, std::vector<std::string>{"\033Pq#0;2;0;0;0"});
-  EXPECT_EQ(keyboard.type("x"), (Keys{{45, 'x'}}));
+  // Its rest, when it comes, is swallowed to its end: none of it is a key.
+  keyboard.advance(Millis{100});
+  EXPECT_EQ(keyboard.type("#1;2;100;100;100#0qqqqqqqqqqqqqqqqqqqq\033\\x"), (Keys{{45, 'x'}}));
+  EXPECT_FALSE(keyboard.pending());
+  EXPECT_TRUE(keyboard.notes().swallowed.empty());
 }
 
-// A string without its end is bounded: at kLongestControlString bytes it is dropped and what
-// follows is read as keys again.
-TEST(ControlString, LongerThanTheBoundIsDroppedThereAndWhatFollowsAreKeys) {
+// A string is held up to kLongestControlString bytes; there it is dropped (its first bytes
+// noted) and its rest is still to come.
+TEST(ControlString, LongerThanTheBoundIsDroppedThere) {
   const std::string longest = "\033]" + std::string(KeyDecoder::kLongestControlString - 3, 'a');
   Keyboard keyboard;
+  keyboard.keep_sequences();
   EXPECT_EQ(keyboard.type(longest + "\a" + "b"), (Keys{{48, 'b'}}));
-  EXPECT_EQ(keyboard.type(longest + "a" + "bc"), (Keys{{48, 'b'}, {46, 'c'}}));
-  EXPECT_FALSE(keyboard.pending());
+  DecoderNotes notes = keyboard.notes();
+  EXPECT_EQ(notes.swallowed.size(), 1u);
+  EXPECT_TRUE(notes.dropped.empty());
+  EXPECT_EQ(keyboard.type(longest + "a" + "bc"), Keys{});
+  EXPECT_TRUE(keyboard.pending());
+  notes = keyboard.notes();
+  EXPECT_TRUE(notes.swallowed.empty());
+  EXPECT_EQ(notes.dropped, std::vector<std::string>{longest.substr(0, 32)});
+}
+
+// What terminals were seen to send past the bound or after a stall: the rest of the string was
+// read as keys (30 q in the field, the closing BEL stored as its glyph).
+struct DroppedStringCase {
+  std::string name;
+  std::string head;  // the introducer and the string's first bytes
+  std::string end;
+};
+
+const DroppedStringCase kDroppedStrings[] = {
+    {.name = "OSC ended by BEL", .head = "\033]0;", .end = "\a"},
+    {.name = "OSC ended by ST", .head = "\033]0;", .end = "\033\\"},
+    {.name = "DCS", .head = "\033Pq", .end = "\033\\"},
+    {.name = "APC", .head = "\033_G", .end = "\033\\"},
+    {.name = "OSC, 8-bit",
+     .head = "\xc2\x9d"
+             "0;",
+     .end = "\xc2\x9c"},
+    {.name = "OSC, 8-bit, ended by BEL",
+     .head = "\xc2\x9d"
+             "0;",
+     .end = "\a"},
+};
+
+void PrintTo(const DroppedStringCase& c, std::ostream* os) {
+  *os << c.name << ": " << printable(c.head) << "... " << printable(c.end);
+}
+
+class DroppedStringTest : public testing::TestWithParam<DroppedStringCase> {};
+
+TEST_P(DroppedStringTest, LongerThanTheBoundOrStalledIsSwallowedWholeToItsEnd) {
+  const auto& [name, head, end] = GetParam();
+  const std::string rest = std::string(30, 'q') + end + "d";
+  const std::string too_long = head + std::string(KeyDecoder::kLongestControlString, 'q') + rest;
+  Keyboard whole;
+  EXPECT_EQ(whole.type(too_long), (Keys{{32, 'd'}}));
+  EXPECT_FALSE(whole.pending());
+  Keyboard slow;
+  EXPECT_EQ(slow.type_slowly(too_long), (Keys{{32, 'd'}}));
+  Keyboard stalled;
+  EXPECT_EQ(stalled.type(head + "qq"), Keys{});
+  EXPECT_EQ(stalled.wait(Millis{600}), Keys{});
+  EXPECT_EQ(stalled.type(rest), (Keys{{32, 'd'}}));
+  EXPECT_FALSE(stalled.pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, DroppedStringTest, testing::ValuesIn(kDroppedStrings),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
+// The rest of a dropped string is waited for only so long: after kDroppedStringPause without a
+// byte, or kLongestDroppedString after the drop however the bytes keep coming, what follows is
+// keys again.
+TEST(ControlString, ADroppedStringsRestIsSwallowedForABoundedTime) {
+  const std::string too_long = "\033]0;" + std::string(KeyDecoder::kLongestControlString, 'q');
+  Keyboard paused;
+  paused.type(too_long);
+  EXPECT_EQ(paused.due_in(), KeyDecoder::kDroppedStringPause);
+  EXPECT_EQ(paused.wait(KeyDecoder::kDroppedStringPause - Millis{1}), Keys{});
+  EXPECT_TRUE(paused.pending());
+  EXPECT_EQ(paused.wait(Millis{1}), Keys{});
+  EXPECT_FALSE(paused.pending());
+  EXPECT_EQ(paused.type("x"), (Keys{{45, 'x'}}));
+
+  // A stalled string settled only once its rest is overdue as well (found by the fuzz target).
+  Keyboard late;
+  late.type("\033]0;ab");
+  EXPECT_EQ(late.wait(KeyDecoder::kDroppedStringPause), Keys{});
+  EXPECT_FALSE(late.pending());
+  EXPECT_EQ(late.type("x"), (Keys{{45, 'x'}}));
+
+  Keyboard endless;
+  endless.type(too_long);
+  const Millis gap = KeyDecoder::kDroppedStringPause / 2;
+  Millis since_drop{0};
+  for (; since_drop + gap < KeyDecoder::kLongestDroppedString; since_drop += gap) {
+    endless.advance(gap);
+    EXPECT_EQ(endless.type("q"), Keys{});
+  }
+  EXPECT_EQ(endless.due_in(), KeyDecoder::kLongestDroppedString - since_drop);
+  endless.advance(KeyDecoder::kLongestDroppedString - since_drop);
+  EXPECT_EQ(endless.type("x"), (Keys{{45, 'x'}}));
+}
+
+// No string holds a control byte other than BS to CR: one is a key typed, which ends the string
+// (held or dropped) and acts, the quit and suspend keys above all; so do Esc and the cursor keys.
+TEST(ControlString, AControlKeyTypedInOneEndsItAndIsAKey) {
+  const std::pair<std::string, Keystroke> keys[] = {
+      {"\003", {46, 3}},
+      {"\034", {43, 28}},
+      {"\032", {44, 26}},
+      {"\177", {14, 8}},
+      {std::string(1, '\0'), {3, 0}},
+      {"\033[A", extended(72)},
+  };
+  const std::string heads[] = {"\033]0;ab",
+                               "\033]0;" + std::string(KeyDecoder::kLongestControlString, 'q')};
+  for (const std::string& head : heads) {
+    for (const auto& [bytes, expected] : keys) {
+      Keyboard keyboard;
+      EXPECT_EQ(keyboard.type(head + bytes + "x"), (Keys{expected, {45, 'x'}}))
+          << printable(bytes) << " after " << head.size() << " bytes of a string";
+    }
+  }
 }
 
 // The 8-bit introducers come as C1 characters in UTF-8: a lone byte 0x90 to 0x9F is ill-formed
@@ -1112,6 +1359,87 @@ TEST(Replies, WaitForTheirLastByteLongerThanAKeyDoes) {
   EXPECT_EQ(keyboard.wait(KeyDecoder::kReplyTimeout), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("2c"), (Keys{{3, '2'}, {46, 'c'}}));
+}
+
+// --- 8-bit CSI and SS3 -------------------------------------------------------------------------
+
+// A terminal set to send C1 controls in eight bits (or a Latin-1 one, its 0x9B and 0x8F read as
+// U+009B and U+008F) begins its key sequences with CSI and SS3 themselves.
+const EscBeforeCase kEightBitSequences[] = {
+    {.name = "CSI D, Left",
+     .bytes = "\xc2\x9b"
+              "D",
+     .expected = {extended(75)}},
+    {.name = "CSI A, Up",
+     .bytes = "\xc2\x9b"
+              "A",
+     .expected = {extended(72)}},
+    {.name = "CSI 3 ~, Del",
+     .bytes = "\xc2\x9b"
+              "3~",
+     .expected = {extended(83)}},
+    {.name = "CSI 24 ~, F12",
+     .bytes = "\xc2\x9b"
+              "24~",
+     .expected = {extended(134)}},
+    {.name = "CSI 1;5D, Ctrl-Left",
+     .bytes = "\xc2\x9b"
+              "1;5D",
+     .expected = {extended(115)}},
+    {.name = "CSI [ A, Linux F1",
+     .bytes = "\xc2\x9b"
+              "[A",
+     .expected = {extended(59)}},
+    {.name = "CSI 97;5u, Ctrl-A",
+     .bytes = "\xc2\x9b"
+              "97;5u",
+     .expected = {{30, 1}}},
+    {.name = "SS3 P, F1",
+     .bytes = "\xc2\x8f"
+              "P",
+     .expected = {extended(59)}},
+    {.name = "SS3 A, Up",
+     .bytes = "\xc2\x8f"
+              "A",
+     .expected = {extended(72)}},
+    {.name = "SS3 x, keypad 8",
+     .bytes = "\xc2\x8f"
+              "x",
+     .expected = {{72, '8'}}},
+    {.name = "SS3 x, rxvt's keypad Up",
+     .bytes = "\xc2\x8f"
+              "x",
+     .expected = {extended(72)},
+     .keypad = KeypadFamily::kRxvt},
+    {.name = "ESC and CSI D, Alt-Left",
+     .bytes = "\033\xc2\x9b"
+              "D",
+     .expected = {extended(155)}},
+    {.name = "ESC and CSI 99 ~, no key",
+     .bytes = "\033\xc2\x9b"
+              "99~",
+     .expected = {}},
+};
+
+TEST(EightBitSequences, BeginTheKeysTheirSevenBitFormsBegin) {
+  for (const auto& [name, bytes, expected, keypad] : kEightBitSequences)
+    expect_keys({}, bytes, expected, name, keypad);
+}
+
+// Alone they are no Alt key (ESC O alone is Alt-O), and a lone byte 0x9B or 0x8F is ill-formed
+// UTF-8, which begins nothing.
+TEST(EightBitSequences, AloneOrAsALoneByteAreNothingAndWhatFollowsIsTyped) {
+  for (const char* introducer : {"\xc2\x9b", "\xc2\x8f"}) {
+    Keyboard keyboard;
+    EXPECT_EQ(keyboard.type(introducer), Keys{});
+    EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
+    EXPECT_FALSE(keyboard.pending());
+  }
+  for (const char* lone : {"\x9b", "\x8f"}) {
+    Keyboard keyboard;
+    EXPECT_EQ(keyboard.type(std::string(lone) + "DP"), (Keys{{32, 'D'}, {25, 'P'}}))
+        << printable(lone);
+  }
 }
 
 // --- Characters with no code ---------------------------------------------------------------------
