@@ -250,6 +250,11 @@ DecoderNotes KeyDecoder::collect_notes() {
 }
 
 void KeyDecoder::feed_byte(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (ends_the_line_begun(byte)) {
+    if (keep_sequences_ && notes_.swallowed.size() < DecoderNotes::kMostKept)
+      notes_.swallowed.emplace_back("\n");
+    return;
+  }
   switch (phase_) {
     case Phase::kNone:
       start(byte, out);
@@ -270,7 +275,18 @@ void KeyDecoder::feed_byte(std::uint8_t byte, std::vector<Keystroke>& out) {
   }
 }
 
+// Whether byte is the LF of a CR LF that is one Enter: the byte right after a CR that was the
+// Enter key, soon enough. A Ctrl-J typed later is a key.
+bool KeyDecoder::ends_the_line_begun(std::uint8_t byte) {
+  const bool begun = std::exchange(line_end_begun_, false);
+  return byte == '\n' && begun && last_byte_ - line_end_begun_at_ <= esc_timeout_;
+}
+
 void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
+  if (byte == '\r') {
+    line_end_begun_ = true;
+    line_end_begun_at_ = last_byte_;
+  }
   if (byte == kEscByte) {
     phase_ = Phase::kEsc;
     hold(byte);

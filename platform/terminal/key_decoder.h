@@ -73,6 +73,9 @@ class KeyDecoder {
   static Millis esc_timeout_from(const char* escdelay);
 
   // Bytes that arrived at time now (monotonic). Complete keystrokes are appended to out.
+  // A LF that follows a CR within the Esc timeout is the second half of that Enter: a terminal
+  // in newline mode (a VT100 with LNM set, a serial terminal adding a line feed, a telnet
+  // client) sends CR LF for one Return, and pasted text ends its lines so.
   void feed(std::string_view bytes, Millis now, std::vector<Keystroke>& out);
   // No byte arrived up to now: a lone Esc becomes Esc once the Esc timeout has passed since it,
   // and a sequence or character that stalled is dropped whole.
@@ -111,6 +114,7 @@ class KeyDecoder {
   static bool is_one_sequence(std::string_view bytes);
 
   void feed_byte(std::uint8_t byte, std::vector<Keystroke>& out);
+  bool ends_the_line_begun(std::uint8_t byte);
   void start(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
@@ -163,6 +167,8 @@ class KeyDecoder {
   bool mouse_lead_pending_ = false;  // a coordinate's byte that may begin a UTF-8 character
   bool keep_sequences_ = false;
   Millis last_byte_{0};
+  bool line_end_begun_ = false;  // the byte before was a CR, the Enter key
+  Millis line_end_begun_at_{0};
   Millis esc_timeout_;
   DecoderNotes notes_;
 };

@@ -125,9 +125,9 @@ bool begins_string(const Unit& unit) {
 }
 
 // What the decoder must give for each unit of text that holds no Esc, up to a C1 control that
-// begins a string or a sequence: a printable ASCII byte typed, some key for each other ASCII byte,
-// a character's byte typed by its code, nothing for a character without one or for an ill-formed
-// part.
+// begins a string or a sequence: a printable ASCII byte typed, some key for each other ASCII byte
+// (but the LF of a CR LF), a character's byte typed by its code, nothing for a character without
+// one or for an ill-formed part.
 void check_decoder_utf8(std::string_view bytes) {
   std::string text(bytes);
   for (char& c : text)
@@ -146,7 +146,9 @@ void check_decoder_utf8(std::string_view bytes) {
       break;
     }
     const auto lead = static_cast<std::uint8_t>(text[at]);
+    const bool after_cr = at > 0 && text[at - 1] == '\r';
     at += unit.length;
+    if (lead == '\n' && after_cr) continue;  // CR LF is one Enter
     std::optional<std::uint8_t> typed;
     if (unit.character && *unit.character >= 0x80) {
       typed = platform::cp437_from_unicode(*unit.character);

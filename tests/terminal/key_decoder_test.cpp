@@ -667,6 +667,48 @@ TEST(KeyDecoder, KeysTypedTogetherAllArrive) {
             (Keys{{30, 'a'}, extended(72), extended(59), {28, 13}, extended(115), {46, 3}}));
 }
 
+// A terminal in newline mode sends CR LF for one Return; a LF that comes on its own, or later
+// than the Esc timeout after the CR, is Ctrl-J.
+struct LineEndCase {
+  const char* name;
+  std::vector<std::pair<Millis, std::string>> reads;  // each after a pause of its own
+  Keys expected;
+};
+
+const Keys::value_type kEnter{28, 13};
+const Keys::value_type kCtrlJ{28, 10};
+
+const LineEndCase kLineEnds[] = {
+    {"CR LF in one read", {{Millis{0}, "\r\n"}}, {kEnter}},
+    {"CR LF split", {{Millis{0}, "\r"}, {kJustUnderTimeout, "\n"}}, {kEnter}},
+    {"LF later than the timeout",
+     {{Millis{0}, "\r"}, {KeyDecoder::kEscTimeout + Millis{1}, "\n"}},
+     {kEnter, kCtrlJ}},
+    {"LF alone", {{Millis{0}, "\n"}}, {kCtrlJ}},
+    {"LF after a letter", {{Millis{0}, "a\n"}}, {{30, 'a'}, kCtrlJ}},
+    {"two lines", {{Millis{0}, "a\r\nb\r\n"}}, {{30, 'a'}, kEnter, {48, 'b'}, kEnter}},
+    {"CR CR LF", {{Millis{0}, "\r\r\n"}}, {kEnter, kEnter}},
+    {"CR LF LF", {{Millis{0}, "\r\n\n"}}, {kEnter, kCtrlJ}},
+    {"LF CR", {{Millis{0}, "\n\r"}}, {kCtrlJ, kEnter}},
+    {"CR, a key, LF", {{Millis{0}, "\r\033[A\n"}}, {kEnter, extended(72), kCtrlJ}},
+};
+
+class LineEndTest : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndTest, CrLfIsOneEnterAndEveryOtherLfIsCtrlJ) {
+  Keyboard keyboard;
+  Keys keys;
+  for (const auto& [pause, bytes] : GetParam().reads) {
+    keyboard.advance(pause);
+    Keys read = keyboard.type(bytes);
+    keys.insert(keys.end(), read.begin(), read.end());
+  }
+  EXPECT_EQ(keys, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, LineEndTest, testing::ValuesIn(kLineEnds),
+                         [](const auto& info) { return test_name(info.param.name, info.index); });
+
 // --- Esc and Alt --------------------------------------------------------------------------------
 
 TEST(EscKey, ArrivesOnceTheTimeoutHasPassed) {
