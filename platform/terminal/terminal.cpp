@@ -76,15 +76,20 @@ std::string not_a_terminal(const char* name, int error) {
   return std::string(name) + " is not a terminal";
 }
 
-// The terminal the form runs on: standard output's, or when that is redirected, the controlling
-// terminal. Opened anew, so that its own file description can be made non-blocking without
-// touching the shell's; where the device cannot be opened (another user's after su), the
-// inherited descriptors serve, shared with the shell. Or why there is none.
+// The terminal the form runs on: standard output's, or when that is redirected or standard input
+// is not the terminal, the controlling terminal (as dialog does). Opened anew, so that its own
+// file description can be made non-blocking without touching the shell's; where the device
+// cannot be opened (another user's after su), the inherited descriptors serve when both are the
+// terminal, shared with the shell. Or why there is none.
 class TerminalFile {
  public:
   TerminalFile() {
     if (!::isatty(STDIN_FILENO)) {
-      problem_ = not_a_terminal("standard input", errno) + "; start it in " + needed_terminal();
+      const int stdin_error = errno;
+      open_controlling_terminal();
+      if (fd_ < 0)
+        problem_ =
+            not_a_terminal("standard input", stdin_error) + "; start it in " + needed_terminal();
       return;
     }
     if (::isatty(STDOUT_FILENO)) {
@@ -95,8 +100,7 @@ class TerminalFile {
       return;
     }
     const int stdout_error = errno;
-    fd_ = open_device("/dev/tty");
-    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
+    open_controlling_terminal();
     if (fd_ < 0)
       problem_ = not_a_terminal("standard output", stdout_error) +
                  ", and the controlling terminal /dev/tty cannot be opened: " + errno_text(errno) +
@@ -117,6 +121,11 @@ class TerminalFile {
  private:
   static int open_device(const char* path) {
     return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  // errno says why when fd_ stays -1.
+  void open_controlling_terminal() {
+    fd_ = open_device("/dev/tty");
+    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
   }
 
   int fd_ = -1;
