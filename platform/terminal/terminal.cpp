@@ -230,13 +230,18 @@ void stop_as_background_job() {
 
 // Started in the background, the program waits stopped until it is brought to the foreground,
 // before it changes anything on the terminal; where no shell could bring it there (its process
-// group orphaned), why it cannot run.
-std::optional<std::string> wait_for_foreground(const TerminalFile& terminal) {
+// group orphaned, or the stop did not happen, as no continue came), why it cannot run.
+std::optional<std::string> wait_for_foreground(const TerminalFile& terminal,
+                                               TerminalSignals& signals) {
   while (in_background(terminal.input_fd())) {
-    if (!stop_can_be_continued())
+    bool stopped = stop_can_be_continued();
+    if (stopped) {
+      stop_as_background_job();
+      stopped = signals.collect().continued;
+    }
+    if (!stopped)
       return "the terminal belongs to another job: appgen was started in the background, where "
              "nothing can bring it to the foreground; start it in the foreground";
-    stop_as_background_job();
   }
   return std::nullopt;
 }
@@ -316,7 +321,7 @@ Opened open_console() {
         "(or another UTF-8 locale) and start again");
   }
   auto signals = std::make_unique<TerminalSignals>();
-  if (auto problem = wait_for_foreground(*terminal)) return cannot_open(*problem);
+  if (auto problem = wait_for_foreground(*terminal, *signals)) return cannot_open(*problem);
   end_if_signalled(*signals);
   TerminalLink link = link_to(*terminal);
   link.charset = terminal_charset(*terminal, codeset);
