@@ -1,6 +1,7 @@
 #include "platform/terminal/key_log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,33 +64,53 @@ std::string wall_clock_now() {
 
 }  // namespace
 
-// O_NOFOLLOW: a link planted where the log goes must not redirect it; an existing file that
-// others may read is made the owner's alone, as the log records what was typed.
-KeyLog::KeyLog(const std::string& path) {
+// O_NOFOLLOW: a link planted where the log goes must not redirect it; O_NONBLOCK: a FIFO there
+// must not hold up the start. An existing file that others may read is made the owner's alone, as
+// the log records what was typed; one that cannot be (another user's) is not written at all.
+KeyLog::KeyLog(const std::string& path, Report report) : path_(path), report_(std::move(report)) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                   kOwnerOnly);
-  const std::string named = std::string(program_invocation_short_name) + ": the key log " + path;
   if (fd < 0) {
-    problem_ = named + " cannot be opened: " + std::strerror(errno) + "\n";
+    refuse(std::string("cannot be opened: ") + std::strerror(errno));
     return;
   }
-  struct stat file {};
-  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
-    problem_ = named + " is not a regular file\n";
+  if (std::string problem = why_not_private(fd); !problem.empty()) {
     ::close(fd);
+    refuse(problem);
     return;
   }
-  if ((file.st_mode & (S_IRWXG | S_IRWXO)) != 0) ::fchmod(fd, file.st_mode & S_IRWXU);
   fd_ = fd;
   const char* term = std::getenv("TERM");
   write_line("appgen key log, " + wall_clock_now() + ", TERM=" + (term ? term : "") +
              "; times in seconds since the terminal was taken");
 }
 
-KeyLog KeyLog::from_environment() {
+KeyLog KeyLog::from_environment(Report report) {
   const char* path = std::getenv("APPGEN_KEYLOG");
   if (path == nullptr || *path == '\0') return KeyLog();
-  return KeyLog(path);
+  return KeyLog(path, std::move(report));
+}
+
+// Why the file open on fd is not the user's own regular file, readable by nobody else once its
+// other permissions are taken away; empty when it is.
+std::string KeyLog::why_not_private(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return "is not a regular file";
+  if (file.st_uid != ::geteuid())
+    return "belongs to another user, who could read what is typed; it is not written";
+  if ((file.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  if (::fchmod(fd, file.st_mode & S_IRWXU) != 0 || ::fstat(fd, &file) != 0)
+    return std::string("cannot be made readable by its owner only: ") + std::strerror(errno) +
+           "; it is not written";
+  if ((file.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    return "stays readable by others; it is not written";
+  return {};
+}
+
+void KeyLog::refuse(const std::string& why) {
+  problem_ =
+      std::string(program_invocation_short_name) + ": the key log " + path_ + " " + why + "\n";
+  if (report_) report_(problem_);
 }
 
 KeyLog::~KeyLog() {
@@ -97,12 +118,17 @@ KeyLog::~KeyLog() {
 }
 
 KeyLog::KeyLog(KeyLog&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), problem_(std::move(other.problem_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      report_(std::move(other.report_)),
+      problem_(std::move(other.problem_)) {}
 
 KeyLog& KeyLog::operator=(KeyLog&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    report_ = std::move(other.report_);
     problem_ = std::move(other.problem_);
   }
   return *this;
@@ -161,13 +187,25 @@ std::string KeyLog::escaped(std::string_view bytes) {
 }
 
 // One write per line, so that lines of two programs logging to one file do not mix. A log that
-// cannot be written is given up: it must not hold up the form.
+// cannot be written is given up: it must not hold up the form, nor end it (SIGXFSZ, whose
+// default action would, at the file size limit: ignored for the write, which then fails).
 void KeyLog::write_line(std::string line) {
   line += '\n';
-  if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  const ssize_t written = ::write(fd_, line.data(), line.size());
+  const int error = errno;
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  if (written == static_cast<ssize_t>(line.size())) return;
+  ::close(fd_);
+  fd_ = -1;
+  refuse(written < 0 ? std::string("cannot be written: ") + std::strerror(error) +
+                           "; the keys are no longer logged"
+                     : "took part of a line only (the disk is full, or the file at its size "
+                       "limit); the keys are no longer logged");
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,17 @@ class KeyLog {
  public:
   using Millis = std::chrono::milliseconds;
 
+  // Where a line for standard error goes: why the log was refused, or given up.
+  using Report = std::function<void(const std::string&)>;
+
   // No log: every record does nothing.
   KeyLog() = default;
   // Appends to the file at path, created readable and writable by its owner only, never through
-  // a symbolic link; with no log (and problem() saying why) when it cannot be opened.
-  explicit KeyLog(const std::string& path);
+  // a symbolic link; with no log (and problem() saying why, also to report) when it cannot be
+  // opened, is not the user's own, or cannot be made readable by its owner only.
+  explicit KeyLog(const std::string& path, Report report = {});
   // The log APPGEN_KEYLOG names, or none when it is unset or empty.
-  static KeyLog from_environment();
+  static KeyLog from_environment(Report report);
   ~KeyLog();
   KeyLog(KeyLog&& other) noexcept;
   KeyLog& operator=(KeyLog&& other) noexcept;
@@ -33,8 +38,8 @@ class KeyLog {
   KeyLog& operator=(const KeyLog&) = delete;
 
   bool active() const { return fd_ >= 0; }
-  // Why the file named could not be opened, a line for standard error; empty when it was, or
-  // none was named.
+  // Why the file named is not logged to (refused, or given up when a write failed), a line for
+  // standard error; empty while it is, or when none was named.
   const std::string& problem() const { return problem_; }
 
   // One read at time at (since the console started), what the decoder made of it, and the
@@ -49,9 +54,13 @@ class KeyLog {
   static std::string escaped(std::string_view bytes);
 
  private:
+  static std::string why_not_private(int fd);
+  void refuse(const std::string& why);
   void write_line(std::string line);
 
   int fd_ = -1;
+  std::string path_;
+  Report report_;
   std::string problem_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
@@ -72,15 +73,20 @@ std::string not_a_terminal(const char* name, int error) {
   return std::string(name) + " is not a terminal";
 }
 
-// The terminal the form runs on: standard output's, or when that is redirected, the controlling
-// terminal. Opened anew, so that its own file description can be made non-blocking without
-// touching the shell's; where the device cannot be opened (another user's after su), the
-// inherited descriptors serve, shared with the shell. Or why there is none.
+// The terminal the form runs on: standard output's, or when that is redirected or standard input
+// is not the terminal, the controlling terminal (as dialog does). Opened anew, so that its own
+// file description can be made non-blocking without touching the shell's; where the device
+// cannot be opened (another user's after su), the inherited descriptors serve when both are the
+// terminal, shared with the shell. Or why there is none.
 class TerminalFile {
  public:
   TerminalFile() {
     if (!::isatty(STDIN_FILENO)) {
-      problem_ = not_a_terminal("standard input", errno) + "; start it in " + needed_terminal();
+      const int stdin_error = errno;
+      open_controlling_terminal();
+      if (fd_ < 0)
+        problem_ =
+            not_a_terminal("standard input", stdin_error) + "; start it in " + needed_terminal();
       return;
     }
     if (::isatty(STDOUT_FILENO)) {
@@ -91,8 +97,7 @@ class TerminalFile {
       return;
     }
     const int stdout_error = errno;
-    fd_ = open_device("/dev/tty");
-    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
+    open_controlling_terminal();
     if (fd_ < 0)
       problem_ = not_a_terminal("standard output", stdout_error) +
                  ", and the controlling terminal /dev/tty cannot be opened: " + errno_text(errno) +
@@ -113,6 +118,11 @@ class TerminalFile {
  private:
   static int open_device(const char* path) {
     return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  // errno says why when fd_ stays -1.
+  void open_controlling_terminal() {
+    fd_ = open_device("/dev/tty");
+    if (fd_ < 0) throw_if_lacking_resources(errno, "cannot open the terminal");
   }
 
   int fd_ = -1;
@@ -193,9 +203,55 @@ TerminalLink link_to(const TerminalFile& terminal) {
   };
 }
 
+// Whether another process group than the program's holds the terminal: started in the
+// background, where its reads would fail (or stop it) and its frames would cover another job's
+// screen. Only the controlling terminal has jobs; another one (su -c's) is the program's alone.
+bool in_background(int fd) {
+  if (::tcgetsid(fd) != ::getsid(0)) return false;
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground > 0 && foreground != ::getpgrp();
+}
+
+// Stops the program as the terminal stops a background job that sets its modes, also where
+// SIGTTOU is ignored, so that the shell reports it stopped and `fg` continues it.
+void stop_as_background_job() {
+  struct sigaction stop {};
+  struct sigaction before {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTTOU, &stop, &before);
+  ::raise(SIGTTOU);
+  ::sigaction(SIGTTOU, &before, nullptr);
+}
+
+// Started in the background, the program waits stopped until it is brought to the foreground,
+// before it changes anything on the terminal; where no shell could bring it there (its process
+// group orphaned, or the stop did not happen, as no continue came), why it cannot run.
+std::optional<std::string> wait_for_foreground(const TerminalFile& terminal,
+                                               TerminalSignals& signals) {
+  while (in_background(terminal.input_fd())) {
+    bool stopped = stop_can_be_continued();
+    if (stopped) {
+      stop_as_background_job();
+      stopped = signals.collect().continued;
+    }
+    if (!stopped)
+      return "the terminal belongs to another job: appgen was started in the background, where "
+             "nothing can bring it to the foreground; start it in the foreground";
+  }
+  return std::nullopt;
+}
+
+// A signal that came while the start had changed nothing yet, or the probe had put its modes
+// back, ends the program at once, as it would have ended it had it not been caught.
+void end_if_signalled(const TerminalSignals& signals) {
+  if (int number = signals.terminating(); number != 0) end_by_signal(number);
+}
+
 // Where the locale does not say UTF-8, whether the terminal takes it all the same (ssh with no
-// LANG), asked with its echo and line editing off for the moment; the character set of the
-// locale where it does not, nothing where it does or cannot say.
+// LANG), asked with its echo and line editing off for the moment (the signal handlers already in
+// place, so that a signal meanwhile gets the modes back); the character set of the locale where
+// it does not, nothing where it does or cannot say.
 std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
                                                   const std::string& codeset) {
   constexpr std::chrono::milliseconds kAnswerLimit{200};
@@ -238,9 +294,11 @@ std::shared_ptr<const Utf8Encoder> locale_charset(const std::string& codeset,
 // The terminal taken for one run: its descriptor, the signal handlers and the console on it.
 class TerminalRun : public Session {
  public:
-  TerminalRun(std::unique_ptr<TerminalFile> terminal, Terminfo info, TerminalLink link)
+  TerminalRun(std::unique_ptr<TerminalFile> terminal, std::unique_ptr<TerminalSignals> signals,
+              Terminfo info, TerminalLink link)
       : terminal_(std::move(terminal)),
-        console_(std::move(link), signals_, std::move(info.capabilities),
+        signals_(std::move(signals)),
+        console_(std::move(link), *signals_, std::move(info.capabilities),
                  KeyDecoder(info.keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY")),
                             key_table::keypad_family(std::getenv("TERM"))),
                  on_linux_console()) {}
@@ -249,12 +307,12 @@ class TerminalRun : public Session {
 
   int restore() override {
     console_.restore();
-    return signals_.collect().terminate;
+    return signals_->collect().terminate;
   }
 
  private:
   std::unique_ptr<TerminalFile> terminal_;
-  TerminalSignals signals_;
+  std::unique_ptr<TerminalSignals> signals_;
   TerminalConsole console_;
 };
 
@@ -278,11 +336,15 @@ Opened open_console() {
         "no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
         "(or another UTF-8 locale) and start again");
   }
+  auto signals = std::make_unique<TerminalSignals>();
+  if (auto problem = wait_for_foreground(*terminal, *signals)) return cannot_open(*problem);
+  end_if_signalled(*signals);
   TerminalLink link = link_to(*terminal);
   link.charset = terminal_charset(*terminal, codeset);
   use_locale_charset(locale_charset(codeset, link.charset));
-  return {.session =
-              std::make_unique<TerminalRun>(std::move(terminal), std::move(*info), std::move(link)),
+  end_if_signalled(*signals);
+  return {.session = std::make_unique<TerminalRun>(std::move(terminal), std::move(signals),
+                                                   std::move(*info), std::move(link)),
           .problem = {}};
 }
 

@@ -83,7 +83,7 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       signals_(signals),
       caps_(std::move(capabilities)),
       decoder_(std::move(decoder)),
-      key_log_(KeyLog::from_environment()),
+      key_log_(KeyLog::from_environment([this](const std::string& line) { write_error(line); })),
       linux_console_(linux_console),
       start_(link_.clock()),
       tick_clock_(start_),
@@ -92,7 +92,6 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
   decoder_.keep_sequences(key_log_.active());
-  write_error(key_log_.problem());
   answer(SessionEvent::kStart);
 }
 

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,13 +21,56 @@
 namespace platform {
 namespace {
 
-// Every signal whose default action ends the process, apart from the crashes.
-constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                                SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kJobControl[] = {SIGWINCH, SIGCONT, SIGTSTP};
-constexpr std::size_t kHandledCount =
-    std::size(kTerminating) + std::size(kCrashes) + std::size(kJobControl);
+// What the backend does with a signal.
+enum class Handling {
+  kDefault,     // its default action: ignored, a stop (SIGTTIN, SIGTTOU), or uncatchable
+  kTerminate,   // a flag, acted on between waits: the terminal given back, then the signal's end
+  kCrash,       // the terminal given back from the handler itself, then the default action
+  kJobControl,  // SIGWINCH, SIGCONT, SIGTSTP: answered between waits
+};
+
+// Every signal whose default action ends the process is a termination or a crash: a crash is
+// one the process may have caused itself (a fault, abort, a breakpoint, a system call that
+// seccomp refused), after which nothing but async-signal-safe calls can be trusted.
+Handling handling_of(int number) {
+  switch (number) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+      return Handling::kCrash;
+    case SIGWINCH:
+    case SIGCONT:
+    case SIGTSTP:
+      return Handling::kJobControl;
+    case SIGTERM:
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGALRM:
+    case SIGPIPE:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:  // SIGPOLL: the same number
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+      return Handling::kTerminate;
+    default:
+      // The real-time signals the C library leaves to programs all end the process by default.
+      return number >= SIGRTMIN && number <= SIGRTMAX ? Handling::kTerminate : Handling::kDefault;
+  }
+}
 
 // How long a crash waits for the terminal to take the reset.
 constexpr int kCrashWriteMs = 1000;
@@ -40,11 +82,12 @@ volatile std::sig_atomic_t stop_requested = 0;
 int wake_pipe[2] = {-1, -1};
 
 struct Handled {
-  int number = 0;
   bool installed = false;
   struct sigaction previous {};
 };
-Handled handled[kHandledCount];
+Handled handled[NSIG];  // by signal number
+// The terminations and the job-control signals, held off while the flags are read.
+sigset_t flagged;
 
 // What a crash puts back; crash_fd -1 while nothing is prepared.
 volatile std::sig_atomic_t crash_fd = -1;
@@ -116,29 +159,22 @@ bool ignored_at_start(int number) {
   return current.sa_handler == SIG_IGN;
 }
 
-bool is_crash(int number) {
-  return std::find(std::begin(kCrashes), std::end(kCrashes), number) != std::end(kCrashes);
-}
-
-void install_handler(Handled& h, int number) {
-  h.number = number;
-  h.installed = !ignored_at_start(number);
+void install_handler(int number) {
+  Handled& h = handled[number];
+  const Handling handling = handling_of(number);
+  h.installed = handling != Handling::kDefault && !ignored_at_start(number);
   if (!h.installed) return;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  if (is_crash(number)) {
+  if (handling == Handling::kCrash) {
     action.sa_handler = on_crash;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
   } else {
     action.sa_handler = on_signal;
     action.sa_flags = SA_RESTART;
+    sigaddset(&flagged, number);
   }
-  ::sigaction(number, &action, &h.previous);
-}
-
-template <std::size_t N>
-void add_all(sigset_t& set, const int (&numbers)[N]) {
-  for (int number : numbers) sigaddset(&set, number);
+  h.installed = ::sigaction(number, &action, &h.previous) == 0;
 }
 
 struct ProcessIds {
@@ -169,17 +205,19 @@ TerminalSignals::TerminalSignals() {
   resized = 0;
   continued = 0;
   stop_requested = 0;
-  std::size_t i = 0;
-  for (int number : kTerminating) install_handler(handled[i++], number);
-  for (int number : kJobControl) install_handler(handled[i++], number);
-  for (int number : kCrashes) install_handler(handled[i++], number);
+  sigemptyset(&flagged);
+  for (int number = 1; number < NSIG; ++number) install_handler(number);
 }
 
 TerminalSignals::~TerminalSignals() {
-  for (Handled& h : handled)
-    if (h.installed) ::sigaction(h.number, &h.previous, nullptr);
+  for (int number = 1; number < NSIG; ++number)
+    if (handled[number].installed) ::sigaction(number, &handled[number].previous, nullptr);
   forget_crash_restore();
   close_wake_pipe();
+}
+
+int TerminalSignals::terminating() const {
+  return terminate_signal;
 }
 
 int TerminalSignals::wake_fd() const {
@@ -188,12 +226,8 @@ int TerminalSignals::wake_fd() const {
 
 // With the signals held off, so that none comes between reading a flag and clearing it.
 PendingSignals TerminalSignals::collect() {
-  sigset_t held;
   sigset_t before;
-  sigemptyset(&held);
-  add_all(held, kTerminating);
-  add_all(held, kJobControl);
-  ::sigprocmask(SIG_BLOCK, &held, &before);
+  ::sigprocmask(SIG_BLOCK, &flagged, &before);
   drain_wake_pipe();
   PendingSignals pending;
   pending.terminate = terminate_signal;

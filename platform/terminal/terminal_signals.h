@@ -26,8 +26,10 @@ class SignalSource {
   virtual PendingSignals collect() = 0;
 };
 
-// Installs the handlers for its lifetime and puts the earlier ones back when destroyed. A signal
-// that was ignored when the program started (nohup) stays ignored. One instance at a time.
+// Installs the handlers for its lifetime and puts the earlier ones back when destroyed: for every
+// signal whose default action ends the process (the uncatchable SIGKILL apart), and for the job
+// control ones. A signal that was ignored when the program started (nohup) stays ignored. One
+// instance at a time.
 class TerminalSignals : public SignalSource {
  public:
   TerminalSignals();
@@ -37,12 +39,15 @@ class TerminalSignals : public SignalSource {
 
   int wake_fd() const override;
   PendingSignals collect() override;
+  // The terminating signal that came, if one did, without collecting it: for the start, before
+  // a console answers it.
+  int terminating() const;
 };
 
-// What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes to terminal fd before it ends
-// the process by its default action: reset (whole, however long), then modes put back, pending
-// input discarded, and the descriptor's flags (F_SETFL) put back unless they are -1. Called
-// again whenever reset changes; fd -1 leaves the terminal alone.
+// What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) writes to terminal fd
+// before it ends the process by its default action: reset (whole, however long), then modes put
+// back, pending input discarded, and the descriptor's flags (F_SETFL) put back unless they are -1.
+// Called again whenever reset changes; fd -1 leaves the terminal alone.
 void prepare_crash_restore(int fd, const termios& modes, std::string_view reset, int fd_flags = -1);
 void forget_crash_restore();
 

@@ -31,6 +31,10 @@ constexpr const char* kKeypadOff = "\x1b[?1l\x1b>";
 constexpr const char* kMetaAsFound = "\x1b[?1036r";
 
 std::string signal_name(int number) {
+  if (number == SIGRTMAX) return "RTMAX";
+  if (number >= SIGRTMIN && number < SIGRTMAX)
+    return "RTMIN" +
+           (number == SIGRTMIN ? std::string() : "_PLUS_" + std::to_string(number - SIGRTMIN));
   return sigabbrev_np(number);
 }
 
@@ -56,12 +60,52 @@ TEST_P(EndingSignalTest, RestoresTheTerminalThenEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminating, EndingSignalTest,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
-                                           SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF),
+                                           SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                           SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1,
+                                           SIGRTMAX),
                          [](const auto& info) { return signal_name(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignalTest,
-                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+                                           SIGSYS),
                          [](const auto& info) { return signal_name(info.param); });
+
+// A signal while the start asks a terminal that is not known to take UTF-8 (the C locale) and
+// never answers: the probe has turned echo and line editing off, and they come back before the
+// program ends by the signal, typed (ISIG is still on then) or sent.
+struct ProbeSignal {
+  const char* name;
+  const char* typed;  // the key that raises it, or "" to send it
+  int number;
+};
+
+class SignalDuringTheStartProbe : public ::testing::TestWithParam<ProbeSignal> {};
+
+TEST_P(SignalDuringTheStartProbe, GivesTheModesBackThenEndsByIt) {
+  const ProbeSignal& c = GetParam();
+  PtySession s({.argv = {APPGEN_EXECUTABLE}, .env = {{"LANG", "C"}, {"LC_ALL", "C"}}});
+  // The query is written once the modes are set; left unread, it is never answered.
+  const auto asked = [&] { return s.unread_output() > 0; };
+  for (int i = 0; i < 1000 && !asked(); ++i) std::this_thread::sleep_for(Millis{1});
+  ASSERT_TRUE(asked()) << "the start never asked the terminal";
+  ASSERT_FALSE(ptytest::same_modes(s.modes(), s.modes_at_start())) << "the probe set no modes";
+  if (*c.typed != '\0')
+    s.send(c.typed);
+  else
+    s.signal(c.number);
+  auto status = s.wait_exit_without_reading(Millis{5000});
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_EQ(status->signal, c.number) << "exited " << status->exited << " code " << status->code;
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << ptytest::describe_modes(s.modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheStartProbe,
+                         ::testing::Values(ProbeSignal{"CtrlC", "\x03", SIGINT},
+                                           ProbeSignal{"CtrlBackslash", "\x1c", SIGQUIT},
+                                           ProbeSignal{"Term", "", SIGTERM},
+                                           ProbeSignal{"Hup", "", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class BlockedOutputTest : public ::testing::TestWithParam<int> {};
 

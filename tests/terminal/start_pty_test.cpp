@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "tools/pty/pty_session.h"
 
@@ -66,6 +67,44 @@ TEST(TooLittleMemory, IsNamedAsTheCauseAtEveryLimit) {
     EXPECT_EQ(s.output().find("locale is installed"), std::string::npos) << kib << " KiB\n"
                                                                          << s.output();
   }
+}
+
+// Started in the background by a shell that ignores SIGTTOU and SIGTTIN (which would otherwise
+// stop it at its first use of the terminal): it stops before it draws, so that the shell reports
+// it stopped, and `fg` brings the form.
+TEST(StartedInTheBackground, StopsUntilBroughtToTheForeground) {
+  const std::string script =
+      "trap '' TTOU TTIN; set -m; \"$1\" & wait $!; echo \"stopped $?\"; fg %1 >/dev/null";
+  ptytest::PtySession s({.argv = {"/bin/bash", "-c", script, "bash", APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  const std::string& out = s.output();
+  const std::size_t stopped = out.find("stopped 150");  // 128 + SIGTTOU
+  ASSERT_NE(stopped, std::string::npos) << out;
+  EXPECT_GT(out.find("Quillmesh"), stopped) << "drawn before it was in the foreground";
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited) << s.screen_text();
+  EXPECT_EQ(status->code, 130) << s.screen_text();
+}
+
+// The same where nothing could bring it to the foreground (the shell that started it is gone,
+// its process group orphaned): it ends at once with a message and status 2, the other job's
+// screen untouched.
+TEST(StartedInTheBackground, EndsWithAMessageWhereNothingCouldBringItToTheForeground) {
+  const std::string script =
+      "trap '' TTOU TTIN; set -m; "
+      "sh -c '(sleep 0.5; \"$1\"; echo \"status $?\") &' sh \"$1\"; sleep 5";
+  ptytest::PtySession s({.argv = {"/bin/bash", "-c", script, "bash", APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_for_text("status 2")) << s.screen_text();
+  std::string shown;
+  for (int row = 0; row < s.rows(); ++row) shown += s.row_text(row);
+  EXPECT_NE(shown.find("appgen: the terminal belongs to another job"), std::string::npos)
+      << s.screen_text();
+  EXPECT_EQ(s.output().find("Quillmesh"), std::string::npos) << s.screen_text();
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << ptytest::describe_modes(s.modes());
 }
 
 }  // namespace

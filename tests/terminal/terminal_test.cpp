@@ -266,17 +266,49 @@ TEST_P(NoTerminalTest, SaysSoAndEndsWithStatus2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Redirections, NoTerminalTest,
-                         ::testing::Values(Redirection{"StdinFromDevNull", "exec \"$1\" </dev/null",
+                         // In a session of its own: no controlling terminal to run on instead.
+                         ::testing::Values(Redirection{"StdinFromDevNullAndNoControllingTerminal",
+                                                       "exec setsid -w \"$1\" </dev/null",
                                                        "standard input is not a terminal"},
-                                           // In a session of its own: no controlling
-                                           // terminal to run on instead.
-                                           Redirection{"StdinClosed", "exec \"$1\" <&-",
+                                           Redirection{"StdinClosedAndNoControllingTerminal",
+                                                       "exec setsid -w \"$1\" <&-",
                                                        "standard input is closed"},
                                            Redirection{"StdoutToDevNullAndNoControllingTerminal",
                                                        "exec setsid -w \"$1\" >/dev/null",
                                                        "standard output is not a terminal, and "
                                                        "the controlling terminal /dev/tty cannot "
                                                        "be opened: No such device or address"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input (or both) not the terminal, as `appgen < file` or a script that closed it: the
+// form runs on the controlling terminal, its keys read from there, and the terminal is left as
+// it was found.
+struct ShellStart {
+  const char* name;
+  const char* shell_command;
+};
+
+class RedirectedTest : public ::testing::TestWithParam<ShellStart> {};
+
+TEST_P(RedirectedTest, RunsOnTheControllingTerminal) {
+  const ShellStart r = GetParam();
+  PtySession s({.argv = {"/bin/sh", "-c", std::string(r.shell_command), "sh", APPGEN_EXECUTABLE}});
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(status->exited && status->code == 130) << status->code << " " << status->signal;
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()))
+      << ptytest::describe_modes(s.modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, RedirectedTest,
+                         ::testing::Values(ShellStart{"StdinFromDevNull", "exec \"$1\" </dev/null"},
+                                           ShellStart{"StdinClosed", "exec \"$1\" <&-"},
+                                           ShellStart{"StdinAndStdoutToDevNull",
+                                                      "exec \"$1\" </dev/null >/dev/null"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TermCase {
