@@ -93,6 +93,7 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
   decoder_.keep_sequences(key_log_.active());
   write_error(key_log_.problem());
+  hold_keys_while_too_small();
   answer(SessionEvent::kStart);
 }
 
@@ -323,12 +324,12 @@ bool TerminalConsole::key_waiting() {
   flush();
   wait_for_input(Millis{0});
   drop_stale_keys();
-  if (keys_.empty()) {
+  if (!key_ready()) {
     wait_for_input(until_escape_deadline(key_wait_.next()));
     drop_stale_keys();
   }
   flush();
-  return !keys_.empty();
+  return key_ready();
 }
 
 Keystroke TerminalConsole::read_key() {
@@ -336,10 +337,16 @@ Keystroke TerminalConsole::read_key() {
   for (;;) {
     drop_stale_keys();
     flush();
-    if (!keys_.empty()) break;
+    if (key_ready()) break;
     wait_for_input(until_escape_deadline(kNoLimit));
   }
   return keys_.pop();
+}
+
+// While the window is too small to show the form, keys wait for it: they would act on a screen
+// no one sees.
+bool TerminalConsole::key_ready() const {
+  return !keys_.empty() && !too_small();
 }
 
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
@@ -352,8 +359,8 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
   return limit < Millis{0} ? left : std::min(limit, left);
 }
 
-// The size is taken before the bytes that came, so that keys typed once the window shrank are
-// refused.
+// Signals are answered before the bytes that came with them are read: a terminating one ends the
+// run before the keys typed alongside it act.
 void TerminalConsole::wait_for_input(Millis timeout) {
   if (!link_.resizes_signalled)
     timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
@@ -423,9 +430,8 @@ void TerminalConsole::push_key_reports() {
   out_ += kPushKeyReports;
 }
 
-// The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead.
-// While the terminal is too small to show the form, every other key is refused: it would go
-// into a field no one sees.
+// The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead,
+// also while the window is too small for the form; every other key waits its turn.
 void TerminalConsole::receive_key(Keystroke key, Millis at) {
   if (quit_keys_.quits(key, at)) quit();
   if (key == kCtrlZ) {
@@ -434,10 +440,6 @@ void TerminalConsole::receive_key(Keystroke key, Millis at) {
   }
   if (key == kCtrlL) {
     answer(SessionEvent::kRedraw);
-    return;
-  }
-  if (too_small()) {
-    refuse_key();
     return;
   }
   keys_.push(key, at);
@@ -575,8 +577,17 @@ void TerminalConsole::measure_unsignalled_size() {
 void TerminalConsole::redraw_at_new_size() {
   TerminalSize size = link_.measure();
   if (size.rows > 0 && size.cols > 0) size_ = size;
+  hold_keys_while_too_small();
   front_known_ = false;
   drawn_ = false;
+}
+
+// The time the window is too small for the form does not age the keys that wait for it.
+void TerminalConsole::hold_keys_while_too_small() {
+  if (too_small())
+    keys_.pause(KeyQueue::Pause::kWindowTooSmall, now());
+  else
+    keys_.resume(KeyQueue::Pause::kWindowTooSmall, now());
 }
 
 // ---- timer ----

@@ -249,9 +249,9 @@ TEST_F(TerminalConsoleTest, ANarrowWindowShowsTheNoticeWholeInShorterWords) {
   }
 }
 
-// Keys typed while the form does not fit would go into a field no one sees: each is refused with
-// the bell; the form's own keys come back with the size.
-TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
+// Keys typed while the form does not fit would go into a field no one sees: they wait, however
+// long the window stays too small, without a bell, and act in order once the form fits again.
+TEST_F(TerminalConsoleTest, KeysWaitWhileTheWindowIsTooSmallAndActInOrderOnceItFits) {
   first_frame();
   size_ = {20, 70};
   signals_.raise({.resized = true});
@@ -259,12 +259,41 @@ TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
   output_.read_all();
   input_.write("ab");
   EXPECT_FALSE(console_->key_waiting());
-  EXPECT_EQ(count(output_.read_all(), "<bel>"), 2u);
+  now_ += 5s;  // far longer than typeahead waits otherwise
+  input_.write("c");
+  EXPECT_FALSE(console_->key_waiting());
   size_ = {25, 80};
   signals_.raise({.resized = true});
-  input_.write("c");
+  std::string keys;
+  while (console_->key_waiting()) keys += static_cast<char>(console_->read_key().chr);
+  EXPECT_EQ(keys, "abc");
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 0u);
+}
+
+// A read that waits for a key gives none while the window is too small. No signal tells of
+// resizes here: the size is measured as the read waits, and at the second measure the form fits
+// and a key is typed.
+TEST_F(TerminalConsoleTest, AReadWaitsForTheWindowToFitBeforeItGivesAKey) {
+  int measures_to_fit = 0;
+  make_console(capabilities(), [&](platform::TerminalLink& link) {
+    link.resizes_signalled = false;
+    link.measure = [&] {
+      if (measures_to_fit > 0 && --measures_to_fit == 0) {
+        size_ = {25, 80};
+        input_.write("z");
+      }
+      return size_;
+    };
+  });
+  first_frame();
+  size_ = {20, 70};
+  EXPECT_FALSE(console_->key_waiting());
+  input_.write("a");
+  measures_to_fit = 2;
+  EXPECT_EQ(console_->read_key().chr, 'a');
+  EXPECT_EQ(measures_to_fit, 0) << "a key given while the window was too small";
   ASSERT_TRUE(console_->key_waiting());
-  EXPECT_EQ(console_->read_key().chr, 'c');
+  EXPECT_EQ(console_->read_key().chr, 'z');
 }
 
 // Ctrl-L is the terminal's own key: the whole screen drawn anew, no key for the form.
@@ -399,6 +428,7 @@ struct QuitCase {
   std::chrono::milliseconds gap;
   std::string second;
   bool quits;
+  bool too_small = false;  // typed while the window is too small for the form
 };
 
 class QuitKeysOverPipesTest : public TerminalConsoleTest,
@@ -406,6 +436,10 @@ class QuitKeysOverPipesTest : public TerminalConsoleTest,
 
 TEST_P(QuitKeysOverPipesTest, QuitOrAreKeys) {
   const QuitCase& c = GetParam();
+  if (c.too_small) {
+    size_ = {20, 70};
+    signals_.raise({.resized = true});
+  }
   input_.write(c.first);
   ASSERT_TRUE(console_->key_waiting() || c.quits);
   auto take_all = [&] {
@@ -424,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuitCase{"CtrlBackslash", "a", 0ms, "\x1c", true},
                       QuitCase{"CtrlCTwiceWithinASecond", "\x03", 900ms, "\x03", true},
                       QuitCase{"CtrlCTwiceOverASecondApart", "\x03", 1100ms, "\x03", false},
-                      QuitCase{"CtrlCThenAnotherKey", "\x03", 100ms, "c", false}),
+                      QuitCase{"CtrlCThenAnotherKey", "\x03", 100ms, "c", false},
+                      QuitCase{"CtrlCTwiceWhileTooSmall", "\x03", 900ms, "\x03", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsoleTest, ACharacterWithoutACodePage437CodeRingsTheBellAndIsNoKey) {
