@@ -190,14 +190,22 @@ void TerminalConsole::restore() {
 }
 
 // What gives the terminal back, within kRestoreLimit; false when it was not all written in time.
+// A terminal that took none of it in that time has stopped reading (its queues full of frames):
+// what it has not read yet is discarded and the bytes go out again, so that they reach it whole
+// and the lines printed after them (the quit keys' line on standard error) do not wait for it.
+// Where it took some, it is only slow, and what it read is left as it is.
 bool TerminalConsole::give_back_in_time(bool pop_key_reports) {
   out_.clear();
   silence_linux_bell();
   if (tone_pitch_set_) out_ += kLinuxBellDefaults;
   out_ += reset_bytes(pop_key_reports);
+  const int limit = static_cast<int>(kRestoreLimit.count());
   std::string_view bytes = out_;
-  const bool written = write_all(link_.output_fd, bytes, -1,
-                                 static_cast<int>(kRestoreLimit.count())) == WriteEnd::kWritten;
+  bool written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
+  if (!written && bytes.size() == out_.size() && ::tcflush(link_.output_fd, TCOFLUSH) == 0) {
+    bytes = out_;
+    written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
+  }
   out_.clear();
   return written;
 }
@@ -292,24 +300,38 @@ NextFrame TerminalConsole::next_frame() const {
   return next;
 }
 
-// Writes what is waiting, answering the signals that come meanwhile. False when the frame has to
-// be drawn anew (the terminal was resized, or given back and taken again): the rest of the old
-// frame goes, and what answering the signals put in out_ (the terminal taken again) stays, to go
-// out before the new frame.
+// Writes what is waiting, answering the signals and reading the keys that come meanwhile, so
+// that the quit keys act though the terminal takes no output; the other keys wait, and the time
+// output waits for room does not age them. False when the frame has to be drawn anew (the
+// terminal was resized, redrawn, or given back and taken again): the rest of the old frame goes,
+// and what answering them put in out_ (the terminal taken again) stays, to go out before the
+// new frame.
 bool TerminalConsole::send() {
+  const Millis began = now();
+  bool waited = false;
+  bool whole = true;
   for (;;) {
     std::string_view left = out_;
-    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
+    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1, link_.input_fd);
     if (end == WriteEnd::kWritten) break;
     if (end == WriteEnd::kFailed) end_run_by(SIGHUP);  // the terminal is gone
+    if (!waited) keys_.pause(KeyQueue::Pause::kOutputWaits, began);
+    waited = true;
     std::string rest(left);
     out_.clear();
-    answer_signals();
-    if (!front_known_ || session_.state() != SessionState::kTaken) return false;
+    if (end == WriteEnd::kInputCame)
+      read_terminal();
+    else
+      answer_signals();
+    if (!front_known_ || session_.state() != SessionState::kTaken) {
+      whole = false;
+      break;
+    }
     out_.insert(0, rest);
   }
-  out_.clear();
-  return true;
+  if (waited) keys_.resume(KeyQueue::Pause::kOutputWaits, now());
+  if (whole) out_.clear();
+  return whole;
 }
 
 // ---- input and waiting ----

@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -467,6 +473,93 @@ TEST_F(TerminalConsoleTest, ACharacterWithoutACodePage437CodeRingsTheBellAndIsNo
   input_.write("\xe2\x82\xac");  // the euro sign
   EXPECT_FALSE(console_->key_waiting());
   EXPECT_EQ(output_.read_all(), "<bel>");
+}
+
+// ---- output that waits for room ----
+
+// A terminal that has stopped taking its output in: the pipe to it is full. It takes output in
+// again after `held`, or sooner once let go; just before, it calls `meanwhile`.
+class StalledTerminal {
+ public:
+  StalledTerminal(const Pipe& output, std::chrono::milliseconds held,
+                  std::function<void()> meanwhile = {})
+      : output_(output) {
+    const std::string lots(65536, '#');
+    while (::write(output.write_end(), lots.data(), lots.size()) > 0) {
+    }
+    while (::write(output.write_end(), "#", 1) > 0) {
+    }
+    reader_ = std::thread([this, held, meanwhile] {
+      std::unique_lock lock(mutex_);
+      let_go_.wait_for(lock, held, [this] { return let_go_asked_; });
+      if (meanwhile) meanwhile();
+      taken_in_ = true;
+      output_.read_all();
+    });
+  }
+  ~StalledTerminal() {
+    {
+      std::lock_guard lock(mutex_);
+      let_go_asked_ = true;
+    }
+    let_go_.notify_one();
+    reader_.join();
+  }
+  StalledTerminal(const StalledTerminal&) = delete;
+  StalledTerminal& operator=(const StalledTerminal&) = delete;
+  bool taken_in() const { return taken_in_; }
+
+ private:
+  const Pipe& output_;
+  std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool let_go_asked_ = false;
+  std::atomic<bool> taken_in_{false};
+  std::thread reader_;
+};
+
+// The input is read while output waits for room: the quit keys leave long before the terminal
+// takes output in again.
+TEST_F(TerminalConsoleTest, TheQuitKeysLeaveWhileOutputWaitsForRoom) {
+  for (std::string keys : {"\x1c", "\x03\x03"}) {
+    make_console();
+    first_frame();
+    StalledTerminal terminal(output_, 3s);
+    input_.write(keys);
+    screen().set_cell(0, 0, {'x', 7});
+    bool left_while_stalled = false;
+    try {
+      console_->flush();
+    } catch (const platform::QuitKeysTyped&) {
+      left_while_stalled = !terminal.taken_in();
+    }
+    EXPECT_TRUE(left_while_stalled) << keys.size() << " keys";
+  }
+}
+
+// The other keys read while output waits stay, in order, and the time they wait for the
+// terminal does not age them.
+TEST_F(TerminalConsoleTest, KeysTypedWhileOutputWaitsForRoomStayUnaged) {
+  auto waited = std::make_shared<std::atomic<long long>>(0);  // ms the clock ran meanwhile
+  make_console(capabilities(), [&](platform::TerminalLink& link) {
+    link.clock = [this, waited] { return now_ + std::chrono::milliseconds(waited->load()); };
+  });
+  first_frame();
+  int unread_when_taken_in = -1;
+  {
+    StalledTerminal terminal(output_, 500ms, [&] {
+      ::ioctl(input_.read_end(), FIONREAD, &unread_when_taken_in);
+      *waited = 3000;
+    });
+    input_.write("ab");
+    screen().set_cell(0, 0, {'x', 7});
+    console_->flush();
+  }
+  EXPECT_EQ(unread_when_taken_in, 0) << "the keys were left unread while output waited";
+  std::string keys;
+  while (console_->key_waiting()) keys += static_cast<char>(console_->read_key().chr);
+  EXPECT_EQ(keys, "ab");
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 0u);
 }
 
 // ---- signals and the way out ----
