@@ -32,14 +32,25 @@ Keystroke KeyQueue::pop() {
 
 // A tone before any key was read answers none: it sounds.
 bool KeyQueue::tone_starts(Millis at) {
-  tone_since_ = at;
+  pause(Pause::kTone, at);
   return !answered_burst_ || first_tone_of(*answered_burst_);
 }
 
 void KeyQueue::tone_ends(Millis at) {
-  if (!tone_since_) return;
-  in_tones_ += at - *tone_since_;
-  tone_since_.reset();
+  resume(Pause::kTone, at);
+}
+
+void KeyQueue::pause(Pause why, Millis at) {
+  if (pauses_ == 0) paused_since_ = at;
+  pauses_ |= static_cast<std::uint8_t>(why);
+}
+
+// The clock runs again once no reason holds it.
+void KeyQueue::resume(Pause why, Millis at) {
+  const auto bit = static_cast<std::uint8_t>(why);
+  if ((pauses_ & bit) == 0) return;
+  pauses_ &= static_cast<std::uint8_t>(~bit);
+  if (pauses_ == 0) in_pauses_ += at - paused_since_;
 }
 
 bool KeyQueue::refusal_sounds() {
@@ -53,8 +64,8 @@ bool KeyQueue::collect_drop_announcement() {
 }
 
 KeyQueue::Millis KeyQueue::waiting_clock(Millis at) const {
-  const Millis sounding = tone_since_ ? at - *tone_since_ : Millis{0};
-  return at - in_tones_ - sounding;
+  const Millis paused_now = pauses_ != 0 ? at - paused_since_ : Millis{0};
+  return at - in_pauses_ - paused_now;
 }
 
 // The keys of the burst that wait go, and those still to come of it are not queued.

@@ -1,9 +1,11 @@
 // The keys that came from the terminal and wait to be read, with the rules that keep typeahead
 // in bounds: keys come in bursts (reads with pauses shorter than kBurstGap between them), a key
 // that waited longer than kStaleAfter goes with the rest of its burst, at most kMostKeysWaiting
-// wait, and each burst dropped is announced once. Refusals within one burst sound one error tone,
-// and the time tones take does not age the keys behind them, so that a long answer in a paste
-// costs only its overrun. Pure: every time is given by the caller (the console's clock).
+// wait, and each burst dropped is announced once. Refusals within one burst sound one error tone.
+// Keys age only while the program could answer them: not while tones sound (so that a long
+// answer in a paste costs only its overrun), while the window is too small to show the form, or
+// while output waits for the terminal to take it. Pure: every time is given by the caller (the
+// console's clock).
 #pragma once
 
 #include <chrono>
@@ -29,9 +31,20 @@ class KeyQueue {
   // A key of the latest read's burst; none of a burst that is being dropped, and once
   // kMostKeysWaiting wait, the rest of the burst is dropped.
   void push(Keystroke key, Millis at);
-  // Keys that have waited longer than kStaleAfter by `at`, the time of tones not counted, go
+  // Keys that have waited longer than kStaleAfter by `at`, the time of pauses not counted, go
   // with the rest of their burst.
   void drop_stale(Millis at);
+
+  // Why the program cannot answer keys for a while (tone_starts and tone_ends pause for tones);
+  // pauses of different reasons may overlap.
+  enum class Pause : std::uint8_t {
+    kTone = 1,
+    kWindowTooSmall = 2,
+    kOutputWaits = 4,
+  };
+  // From `at` on the keys do not age for this reason, until it is resumed; each is idempotent.
+  void pause(Pause why, Millis at);
+  void resume(Pause why, Millis at);
 
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
@@ -56,7 +69,7 @@ class KeyQueue {
     std::uint64_t burst;
   };
 
-  // The clock that ages waiting keys: time less the time spent in tones.
+  // The clock that ages waiting keys: time less the time spent in pauses.
   Millis waiting_clock(Millis at) const;
   void drop(std::uint64_t burst);
   void drop_rest_of(std::uint64_t burst);
@@ -69,8 +82,9 @@ class KeyQueue {
   bool drop_unannounced_ = false;
   std::optional<std::uint64_t> answered_burst_;  // of the key popped last
   std::optional<std::uint64_t> toned_burst_;     // whose error tone has sounded
-  Millis in_tones_{0};                           // spent in tones that have ended
-  std::optional<Millis> tone_since_;
+  std::uint8_t pauses_ = 0;                      // the reasons paused now, as bits
+  Millis paused_since_{0};                       // when the first of them began
+  Millis in_pauses_{0};                          // spent in pauses that have ended
 };
 
 }  // namespace platform

@@ -92,6 +92,7 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
   decoder_.keep_sequences(key_log_.active());
+  hold_keys_while_too_small();
   answer(SessionEvent::kStart);
 }
 
@@ -188,14 +189,22 @@ void TerminalConsole::restore() {
 }
 
 // What gives the terminal back, within kRestoreLimit; false when it was not all written in time.
+// A terminal that took none of it in that time has stopped reading (its queues full of frames):
+// what it has not read yet is discarded and the bytes go out again, so that they reach it whole
+// and the lines printed after them (the quit keys' line on standard error) do not wait for it.
+// Where it took some, it is only slow, and what it read is left as it is.
 bool TerminalConsole::give_back_in_time(bool pop_key_reports) {
   out_.clear();
   silence_linux_bell();
   if (tone_pitch_set_) out_ += kLinuxBellDefaults;
   out_ += reset_bytes(pop_key_reports);
+  const int limit = static_cast<int>(kRestoreLimit.count());
   std::string_view bytes = out_;
-  const bool written = write_all(link_.output_fd, bytes, -1,
-                                 static_cast<int>(kRestoreLimit.count())) == WriteEnd::kWritten;
+  bool written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
+  if (!written && bytes.size() == out_.size() && ::tcflush(link_.output_fd, TCOFLUSH) == 0) {
+    bytes = out_;
+    written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
+  }
   out_.clear();
   return written;
 }
@@ -290,24 +299,38 @@ NextFrame TerminalConsole::next_frame() const {
   return next;
 }
 
-// Writes what is waiting, answering the signals that come meanwhile. False when the frame has to
-// be drawn anew (the terminal was resized, or given back and taken again): the rest of the old
-// frame goes, and what answering the signals put in out_ (the terminal taken again) stays, to go
-// out before the new frame.
+// Writes what is waiting, answering the signals and reading the keys that come meanwhile, so
+// that the quit keys act though the terminal takes no output; the other keys wait, and the time
+// output waits for room does not age them. False when the frame has to be drawn anew (the
+// terminal was resized, redrawn, or given back and taken again): the rest of the old frame goes,
+// and what answering them put in out_ (the terminal taken again) stays, to go out before the
+// new frame.
 bool TerminalConsole::send() {
+  const Millis began = now();
+  bool waited = false;
+  bool whole = true;
   for (;;) {
     std::string_view left = out_;
-    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1);
+    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1, link_.input_fd);
     if (end == WriteEnd::kWritten) break;
     if (end == WriteEnd::kFailed) end_run_by(SIGHUP);  // the terminal is gone
+    if (!waited) keys_.pause(KeyQueue::Pause::kOutputWaits, began);
+    waited = true;
     std::string rest(left);
     out_.clear();
-    answer_signals();
-    if (!front_known_ || session_.state() != SessionState::kTaken) return false;
+    if (end == WriteEnd::kInputCame)
+      read_terminal();
+    else
+      answer_signals();
+    if (!front_known_ || session_.state() != SessionState::kTaken) {
+      whole = false;
+      break;
+    }
     out_.insert(0, rest);
   }
-  out_.clear();
-  return true;
+  if (waited) keys_.resume(KeyQueue::Pause::kOutputWaits, now());
+  if (whole) out_.clear();
+  return whole;
 }
 
 // ---- input and waiting ----
@@ -322,12 +345,12 @@ bool TerminalConsole::key_waiting() {
   flush();
   wait_for_input(Millis{0});
   drop_stale_keys();
-  if (keys_.empty()) {
+  if (!key_ready()) {
     wait_for_input(until_escape_deadline(key_wait_.next()));
     drop_stale_keys();
   }
   flush();
-  return !keys_.empty();
+  return key_ready();
 }
 
 Keystroke TerminalConsole::read_key() {
@@ -335,10 +358,16 @@ Keystroke TerminalConsole::read_key() {
   for (;;) {
     drop_stale_keys();
     flush();
-    if (!keys_.empty()) break;
+    if (key_ready()) break;
     wait_for_input(until_escape_deadline(kNoLimit));
   }
   return keys_.pop();
+}
+
+// While the window is too small to show the form, keys wait for it: they would act on a screen
+// no one sees.
+bool TerminalConsole::key_ready() const {
+  return !keys_.empty() && !too_small();
 }
 
 // A lone Esc, or a sequence that stalled, must be settled by the decoder once its time is up,
@@ -351,8 +380,8 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
   return limit < Millis{0} ? left : std::min(limit, left);
 }
 
-// The size is taken before the bytes that came, so that keys typed once the window shrank are
-// refused.
+// Signals are answered before the bytes that came with them are read: a terminating one ends the
+// run before the keys typed alongside it act.
 void TerminalConsole::wait_for_input(Millis timeout) {
   if (!link_.resizes_signalled)
     timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
@@ -422,9 +451,8 @@ void TerminalConsole::push_key_reports() {
   out_ += kPushKeyReports;
 }
 
-// The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead.
-// While the terminal is too small to show the form, every other key is refused: it would go
-// into a field no one sees.
+// The terminal's quit, suspend and redraw keys act at once, wherever they come in the typeahead,
+// also while the window is too small for the form; every other key waits its turn.
 void TerminalConsole::receive_key(Keystroke key, Millis at) {
   if (quit_keys_.quits(key, at)) quit();
   if (key == kCtrlZ) {
@@ -433,10 +461,6 @@ void TerminalConsole::receive_key(Keystroke key, Millis at) {
   }
   if (key == kCtrlL) {
     answer(SessionEvent::kRedraw);
-    return;
-  }
-  if (too_small()) {
-    refuse_key();
     return;
   }
   keys_.push(key, at);
@@ -574,8 +598,17 @@ void TerminalConsole::measure_unsignalled_size() {
 void TerminalConsole::redraw_at_new_size() {
   TerminalSize size = link_.measure();
   if (size.rows > 0 && size.cols > 0) size_ = size;
+  hold_keys_while_too_small();
   front_known_ = false;
   drawn_ = false;
+}
+
+// The time the window is too small for the form does not age the keys that wait for it.
+void TerminalConsole::hold_keys_while_too_small() {
+  if (too_small())
+    keys_.pause(KeyQueue::Pause::kWindowTooSmall, now());
+  else
+    keys_.resume(KeyQueue::Pause::kWindowTooSmall, now());
 }
 
 // ---- timer ----

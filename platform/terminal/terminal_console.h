@@ -115,6 +115,7 @@ class TerminalConsole : public Console {
   int visible_cols() const;
 
   // ---- input and waiting ----
+  bool key_ready() const;
   void wait_for_input(Millis timeout);
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
@@ -134,6 +135,7 @@ class TerminalConsole : public Console {
   void collect_signals();
   void answer_signals();
   void redraw_at_new_size();
+  void hold_keys_while_too_small();
   void measure_unsignalled_size();
   bool stop_can_be_continued() const;
   void stop(SessionEvent how);

@@ -17,7 +17,7 @@ long long monotonic_ms() {
 
 }  // namespace
 
-WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms) {
+WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd) {
   const long long deadline = monotonic_ms() + timeout_ms;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -32,11 +32,14 @@ WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms)
       if (left <= 0) return WriteEnd::kTimedOut;
       wait = static_cast<int>(left);
     }
-    pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
-    int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, wait);
+    // poll passes over an entry whose descriptor is negative.
+    pollfd fds[3] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
+    int ready = ::poll(fds, 3, wait);
     if (ready < 0 && errno != EINTR) return WriteEnd::kFailed;
-    if (ready > 0 && wake_fd >= 0 && (fds[1].revents & POLLIN)) return WriteEnd::kWoken;
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return WriteEnd::kFailed;
+    if (ready <= 0) continue;
+    if (fds[1].revents & POLLIN) return WriteEnd::kWoken;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteEnd::kFailed;
+    if (fds[2].revents != 0) return WriteEnd::kInputCame;
   }
   return WriteEnd::kWritten;
 }

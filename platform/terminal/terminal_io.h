@@ -7,15 +7,16 @@
 namespace platform {
 
 enum class WriteEnd {
-  kWritten,   // every byte was taken
-  kWoken,     // wake_fd became readable first
-  kTimedOut,  // the limit passed first
-  kFailed,    // the terminal is gone
+  kWritten,    // every byte was taken
+  kWoken,      // wake_fd became readable first
+  kInputCame,  // input_fd became readable (or hung up) first
+  kTimedOut,   // the limit passed first
+  kFailed,     // the terminal is gone
 };
 
 // Writes bytes to fd, which must be non-blocking, waiting in poll for it to take more and for
-// wake_fd (-1: none) to become readable, at most timeout_ms in all (negative: no limit).
-// Removes what was written from the front of bytes. Async-signal-safe.
-WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms);
+// wake_fd or input_fd (-1: none) to become readable, at most timeout_ms in all (negative: no
+// limit). Removes what was written from the front of bytes. Async-signal-safe.
+WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd = -1);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The key queue in memory: bursts, stale typeahead dropped with its burst and announced once, the
-// bound, one error tone per burst, and the time of tones not ageing the keys behind them.
+// bound, one error tone per burst, and the time of tones and other pauses not ageing the keys.
 #include "platform/terminal/key_queue.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +111,26 @@ TEST_F(KeyQueueTest, TheTimeOfTonesDoesNotAgeTheKeys) {
   keys_.drop_stale(1800ms + 700ms);  // 100 + 100 + 100 + 700 ms outside the tones
   EXPECT_EQ(keys_.size(), 3u);
   keys_.drop_stale(1800ms + 701ms);
+  EXPECT_TRUE(keys_.empty());
+}
+
+// The window too small, output waiting and tones stop the clock for the keys, also when they
+// overlap: it stands still from the first that begins to the last that ends, once.
+TEST_F(KeyQueueTest, OverlappingPausesStopTheClockOnce) {
+  using Pause = KeyQueue::Pause;
+  read("ab", 0ms);
+  keys_.pause(Pause::kWindowTooSmall, 100ms);
+  keys_.tone_starts(200ms);
+  keys_.pause(Pause::kOutputWaits, 300ms);
+  keys_.resume(Pause::kWindowTooSmall, 2000ms);
+  keys_.pause(Pause::kWindowTooSmall, 2500ms);
+  keys_.tone_ends(3000ms);
+  keys_.resume(Pause::kWindowTooSmall, 3500ms);
+  keys_.resume(Pause::kOutputWaits, 5000ms);
+  keys_.resume(Pause::kOutputWaits, 5000ms);  // resumed twice: counted once
+  keys_.drop_stale(5900ms);                   // 100 ms before the pauses, 900 after
+  EXPECT_EQ(keys_.size(), 2u);
+  keys_.drop_stale(5901ms);
   EXPECT_TRUE(keys_.empty());
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -92,6 +94,27 @@ TEST_F(FormKeysTest, CtrlBackslashAfterTheFileIsWrittenEndsAsTheLastKeyDoes) {
   EXPECT_EQ(s_->output().find(kLeftMessage), std::string::npos) << s_->screen_text();
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"NightOw.txt"});
   EXPECT_EQ(dir_.contents("NightOw.txt"), "0992,Night Owl BBS,,,,,,,,,,,,,,,,,,,Local HUB");
+}
+
+// A terminal that has stopped taking output in (a resize storm filled its queues): the quit key
+// is read all the same and leaves the form. The terminal is given a second to take the bytes that
+// restore it; then the frames it did not read are discarded, so that those bytes and the line on
+// standard error are what it reads once it reads again.
+TEST_F(FormKeysTest, CtrlBackslashLeavesWhileTheTerminalTakesNoOutput) {
+  ASSERT_TRUE(terminaltest::block_output(*s_)) << "the output queue never filled";
+  const auto sent = ptytest::Clock::now();
+  s_->send("\x1c");
+  auto status = s_->wait_exit_without_reading(Millis{5000});
+  ASSERT_TRUE(status) << "the program did not end while its output was blocked, state "
+                      << s_->state();
+  std::printf("Ctrl-\\ with the output blocked ended the program in %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<Millis>(ptytest::Clock::now() - sent).count()));
+  EXPECT_TRUE(status->exited && status->code == 130);
+  EXPECT_TRUE(ptytest::same_modes(s_->modes(), s_->modes_at_start()))
+      << ptytest::describe_modes(s_->modes());
+  s_->settle(Millis{100});
+  EXPECT_NE(s_->screen_text().find(kLeftMessage), std::string::npos) << s_->screen_text();
 }
 
 TEST_F(FormKeysTest, CtrlBackslashLeavesTheWelcomeScreenToo) {

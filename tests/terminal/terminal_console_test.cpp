@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -249,9 +255,9 @@ TEST_F(TerminalConsoleTest, ANarrowWindowShowsTheNoticeWholeInShorterWords) {
   }
 }
 
-// Keys typed while the form does not fit would go into a field no one sees: each is refused with
-// the bell; the form's own keys come back with the size.
-TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
+// Keys typed while the form does not fit would go into a field no one sees: they wait, however
+// long the window stays too small, without a bell, and act in order once the form fits again.
+TEST_F(TerminalConsoleTest, KeysWaitWhileTheWindowIsTooSmallAndActInOrderOnceItFits) {
   first_frame();
   size_ = {20, 70};
   signals_.raise({.resized = true});
@@ -259,12 +265,41 @@ TEST_F(TerminalConsoleTest, KeysAreRefusedWhileTheWindowIsTooSmall) {
   output_.read_all();
   input_.write("ab");
   EXPECT_FALSE(console_->key_waiting());
-  EXPECT_EQ(count(output_.read_all(), "<bel>"), 2u);
+  now_ += 5s;  // far longer than typeahead waits otherwise
+  input_.write("c");
+  EXPECT_FALSE(console_->key_waiting());
   size_ = {25, 80};
   signals_.raise({.resized = true});
-  input_.write("c");
+  std::string keys;
+  while (console_->key_waiting()) keys += static_cast<char>(console_->read_key().chr);
+  EXPECT_EQ(keys, "abc");
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 0u);
+}
+
+// A read that waits for a key gives none while the window is too small. No signal tells of
+// resizes here: the size is measured as the read waits, and at the second measure the form fits
+// and a key is typed.
+TEST_F(TerminalConsoleTest, AReadWaitsForTheWindowToFitBeforeItGivesAKey) {
+  int measures_to_fit = 0;
+  make_console(capabilities(), [&](platform::TerminalLink& link) {
+    link.resizes_signalled = false;
+    link.measure = [&] {
+      if (measures_to_fit > 0 && --measures_to_fit == 0) {
+        size_ = {25, 80};
+        input_.write("z");
+      }
+      return size_;
+    };
+  });
+  first_frame();
+  size_ = {20, 70};
+  EXPECT_FALSE(console_->key_waiting());
+  input_.write("a");
+  measures_to_fit = 2;
+  EXPECT_EQ(console_->read_key().chr, 'a');
+  EXPECT_EQ(measures_to_fit, 0) << "a key given while the window was too small";
   ASSERT_TRUE(console_->key_waiting());
-  EXPECT_EQ(console_->read_key().chr, 'c');
+  EXPECT_EQ(console_->read_key().chr, 'z');
 }
 
 // Ctrl-L is the terminal's own key: the whole screen drawn anew, no key for the form.
@@ -399,6 +434,7 @@ struct QuitCase {
   std::chrono::milliseconds gap;
   std::string second;
   bool quits;
+  bool too_small = false;  // typed while the window is too small for the form
 };
 
 class QuitKeysOverPipesTest : public TerminalConsoleTest,
@@ -406,6 +442,10 @@ class QuitKeysOverPipesTest : public TerminalConsoleTest,
 
 TEST_P(QuitKeysOverPipesTest, QuitOrAreKeys) {
   const QuitCase& c = GetParam();
+  if (c.too_small) {
+    size_ = {20, 70};
+    signals_.raise({.resized = true});
+  }
   input_.write(c.first);
   ASSERT_TRUE(console_->key_waiting() || c.quits);
   auto take_all = [&] {
@@ -424,7 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuitCase{"CtrlBackslash", "a", 0ms, "\x1c", true},
                       QuitCase{"CtrlCTwiceWithinASecond", "\x03", 900ms, "\x03", true},
                       QuitCase{"CtrlCTwiceOverASecondApart", "\x03", 1100ms, "\x03", false},
-                      QuitCase{"CtrlCThenAnotherKey", "\x03", 100ms, "c", false}),
+                      QuitCase{"CtrlCThenAnotherKey", "\x03", 100ms, "c", false},
+                      QuitCase{"CtrlCTwiceWhileTooSmall", "\x03", 900ms, "\x03", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsoleTest, ACharacterWithoutACodePage437CodeRingsTheBellAndIsNoKey) {
@@ -432,6 +473,93 @@ TEST_F(TerminalConsoleTest, ACharacterWithoutACodePage437CodeRingsTheBellAndIsNo
   input_.write("\xe2\x82\xac");  // the euro sign
   EXPECT_FALSE(console_->key_waiting());
   EXPECT_EQ(output_.read_all(), "<bel>");
+}
+
+// ---- output that waits for room ----
+
+// A terminal that has stopped taking its output in: the pipe to it is full. It takes output in
+// again after `held`, or sooner once let go; just before, it calls `meanwhile`.
+class StalledTerminal {
+ public:
+  StalledTerminal(const Pipe& output, std::chrono::milliseconds held,
+                  std::function<void()> meanwhile = {})
+      : output_(output) {
+    const std::string lots(65536, '#');
+    while (::write(output.write_end(), lots.data(), lots.size()) > 0) {
+    }
+    while (::write(output.write_end(), "#", 1) > 0) {
+    }
+    reader_ = std::thread([this, held, meanwhile] {
+      std::unique_lock lock(mutex_);
+      let_go_.wait_for(lock, held, [this] { return let_go_asked_; });
+      if (meanwhile) meanwhile();
+      taken_in_ = true;
+      output_.read_all();
+    });
+  }
+  ~StalledTerminal() {
+    {
+      std::lock_guard lock(mutex_);
+      let_go_asked_ = true;
+    }
+    let_go_.notify_one();
+    reader_.join();
+  }
+  StalledTerminal(const StalledTerminal&) = delete;
+  StalledTerminal& operator=(const StalledTerminal&) = delete;
+  bool taken_in() const { return taken_in_; }
+
+ private:
+  const Pipe& output_;
+  std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool let_go_asked_ = false;
+  std::atomic<bool> taken_in_{false};
+  std::thread reader_;
+};
+
+// The input is read while output waits for room: the quit keys leave long before the terminal
+// takes output in again.
+TEST_F(TerminalConsoleTest, TheQuitKeysLeaveWhileOutputWaitsForRoom) {
+  for (std::string keys : {"\x1c", "\x03\x03"}) {
+    make_console();
+    first_frame();
+    StalledTerminal terminal(output_, 3s);
+    input_.write(keys);
+    screen().set_cell(0, 0, {'x', 7});
+    bool left_while_stalled = false;
+    try {
+      console_->flush();
+    } catch (const platform::QuitKeysTyped&) {
+      left_while_stalled = !terminal.taken_in();
+    }
+    EXPECT_TRUE(left_while_stalled) << keys.size() << " keys";
+  }
+}
+
+// The other keys read while output waits stay, in order, and the time they wait for the
+// terminal does not age them.
+TEST_F(TerminalConsoleTest, KeysTypedWhileOutputWaitsForRoomStayUnaged) {
+  auto waited = std::make_shared<std::atomic<long long>>(0);  // ms the clock ran meanwhile
+  make_console(capabilities(), [&](platform::TerminalLink& link) {
+    link.clock = [this, waited] { return now_ + std::chrono::milliseconds(waited->load()); };
+  });
+  first_frame();
+  int unread_when_taken_in = -1;
+  {
+    StalledTerminal terminal(output_, 500ms, [&] {
+      ::ioctl(input_.read_end(), FIONREAD, &unread_when_taken_in);
+      *waited = 3000;
+    });
+    input_.write("ab");
+    screen().set_cell(0, 0, {'x', 7});
+    console_->flush();
+  }
+  EXPECT_EQ(unread_when_taken_in, 0) << "the keys were left unread while output waited";
+  std::string keys;
+  while (console_->key_waiting()) keys += static_cast<char>(console_->read_key().chr);
+  EXPECT_EQ(keys, "ab");
+  EXPECT_EQ(count(output_.read_all(), "<bel>"), 0u);
 }
 
 // ---- signals and the way out ----

@@ -414,7 +414,8 @@ TEST(ResizeTest, ASmallerTerminalShowsWhatFitsAndANoticeAndALargeEnoughOneTheWho
 
 // Started in a session of its own (su -c and setsid do so), the program does not have the
 // terminal as its controlling one, so no SIGWINCH tells it of a resize: it sees the new size all
-// the same, refuses keys while the form does not fit and draws the form again once it does.
+// the same, holds keys while the form does not fit and draws the form again once it does, where
+// the key held acts.
 TEST(ResizeTest, IsSeenWithoutSigwinchOutsideTheTerminalsSession) {
   platform::Screen expected = welcome_screen();
   PtySession s({.argv = {"/usr/bin/setsid", "-w", APPGEN_EXECUTABLE}});
@@ -423,14 +424,15 @@ TEST(ResizeTest, IsSeenWithoutSigwinchOutsideTheTerminalsSession) {
   s.resize(20, 70);
   ASSERT_TRUE(s.wait_for_text("Enlarge the terminal to at least 80x25 (it is 70x20)"))
       << s.screen_text();
-  const int bells = s.bells();
-  s.send("x");
-  EXPECT_TRUE(s.wait_until([&] { return s.bells() == bells + 1; })) << s.bells();
+  s.send(" ");
+  s.settle(Millis{400});  // longer than a resize goes unseen
+  EXPECT_EQ(s.screen_text().find("BBS Name:"), std::string::npos)
+      << "a key acted while the form did not fit\n"
+      << s.screen_text();
 
   s.resize(25, 80);
-  EXPECT_TRUE(shows(s, expected)) << differences(s, expected) << s.screen_text();
-  s.send(" ");
   EXPECT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  EXPECT_EQ(s.bells(), 0);
   s.send("\x1c");
   auto status = s.wait_exit();
   ASSERT_TRUE(status) << "the program did not end";

@@ -27,6 +27,19 @@ class PasteTest : public terminaltest::FormSession {
     ASSERT_NO_FATAL_FAILURE(FormSession::SetUp());
     to_bbs_name();
   }
+  // The first entry screen's seven fields, as a paste of them in order leaves them.
+  void expect_the_seven_answers() {
+    ASSERT_TRUE(s_->wait_for_text("press any key...")) << s_->screen_text();
+    const char* rows[] = {"     BBS Name: Night Owl BBS", "   Sysop Name: Pat Sample",
+                          "Co-Sysop Name: Lee Doe",       "  BBS Address: 12 Harbor Road",
+                          "         City: Port Elm",      "        State: OR",
+                          "      Zipcode: 97000"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(trimmed_row(6 + i), rows[i]) << s_->screen_text();
+  }
+
+  static constexpr const char* kSevenAnswers[] = {"Night Owl BBS\r",  "Pat Sample\r", "Lee Doe\r",
+                                                  "12 Harbor Road\r", "Port Elm\r",   "OR\r",
+                                                  "97000\r"};
 };
 
 // The field takes 30 characters and refuses the rest with one tone for the paste; what the
@@ -58,13 +71,27 @@ TEST_F(PasteTest, APastedAnswerThatFitsIsTakenWhole) {
 }
 
 TEST_F(PasteTest, SevenAnswersPastedInOneWriteFillTheSevenFields) {
-  s_->send("Night Owl BBS\rPat Sample\rLee Doe\r12 Harbor Road\rPort Elm\rOR\r97000\r");
-  ASSERT_TRUE(s_->wait_for_text("press any key...")) << s_->screen_text();
-  const char* rows[] = {"     BBS Name: Night Owl BBS", "   Sysop Name: Pat Sample",
-                        "Co-Sysop Name: Lee Doe",       "  BBS Address: 12 Harbor Road",
-                        "         City: Port Elm",      "        State: OR",
-                        "      Zipcode: 97000"};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(trimmed_row(6 + i), rows[i]) << s_->screen_text();
+  std::string paste;
+  for (const char* answer : kSevenAnswers) paste += answer;
+  s_->send(paste);
+  ASSERT_NO_FATAL_FAILURE(expect_the_seven_answers());
+  EXPECT_EQ(s_->bells(), 0);
+}
+
+// A resize storm (a tiling window manager, a split opened) while the answers are pasted: what
+// comes while the window is too small for the form waits for it, and the paste arrives whole.
+TEST_F(PasteTest, SevenAnswersPastedThroughAResizeStormFillTheSevenFields) {
+  s_->resize(24, 80);
+  expect_text("Enlarge the terminal");
+  for (int i = 0; i < 7; ++i) {
+    s_->send(kSevenAnswers[i]);
+    if (i % 2 == 0)
+      s_->resize(25, 80);
+    else
+      s_->resize(20, 70);
+  }
+  s_->resize(25, 80);
+  ASSERT_NO_FATAL_FAILURE(expect_the_seven_answers());
   EXPECT_EQ(s_->bells(), 0);
 }
 
