@@ -68,12 +68,18 @@ ExitStatus exit_status(int wait_status) {
   ::close(go_fd);
   if (program.user >= 0) {
     const auto id = static_cast<uid_t>(program.user);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+      std::fprintf(stderr, "cannot become user %d: %s\n", program.user, std::strerror(errno));
+      ::_exit(127);
+    }
   }
   ::setenv("TERM", program.term.c_str(), 1);
   for (const char* name : {"LINES", "COLUMNS", "TMUX"}) ::unsetenv(name);
   for (const auto& [name, value] : program.env) ::setenv(name.c_str(), value.c_str(), 1);
-  if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) ::_exit(127);
+  if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) {
+    std::fprintf(stderr, "cannot enter %s: %s\n", program.cwd.c_str(), std::strerror(errno));
+    ::_exit(127);
+  }
   std::vector<char*> argv;
   for (const std::string& arg : program.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
