@@ -21,8 +21,10 @@ enum class Utf8Answer {
 
 // Writes, at the start of the cursor's row, a two-byte UTF-8 character and the cursor position
 // query (CSI 6n), reads the report, and blanks what it wrote. The terminal's modes must let the
-// report through unechoed (no ICANON, no ECHO); what else comes meanwhile is lost.
-Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::milliseconds limit);
+// report through unechoed (no ICANON, no ECHO). What else came meanwhile, keys typed before or
+// after the report, is appended to typed, in the order it came, for the console to read first.
+Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::milliseconds limit,
+                            std::string& typed);
 
 // The printable ASCII character that stands in for a screen glyph a character set lacks:
 // box lines as - | +, blocks and shades as #, arrows and triangles as < > ^ v, the circles and

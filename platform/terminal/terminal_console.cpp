@@ -383,6 +383,7 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
 // Signals are answered before the bytes that came with them are read: a terminating one ends the
 // run before the keys typed alongside it act.
 void TerminalConsole::wait_for_input(Millis timeout) {
+  if (!link_.typed_ahead.empty()) take_bytes(std::exchange(link_.typed_ahead, {}));
   if (!link_.resizes_signalled)
     timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
   pollfd fds[2] = {{link_.input_fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
@@ -403,11 +404,14 @@ void TerminalConsole::read_terminal() {
   ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) end_run_by(SIGHUP);  // the terminal is gone
+  take_bytes({bytes, static_cast<std::size_t>(n)});
+}
+
+void TerminalConsole::take_bytes(std::string_view read) {
   Millis at = now();
   keys_.bytes_read(at);
   key_wait_.key_came();
   std::vector<Keystroke> keys;
-  const std::string_view read(bytes, static_cast<std::size_t>(n));
   std::string_view typed = read;
   std::string decoded;
   if (link_.charset) {

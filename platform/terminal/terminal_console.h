@@ -57,6 +57,9 @@ struct TerminalLink {
   std::function<bool()> job_control{};
   // The terminal's character set where it speaks no UTF-8; empty: UTF-8.
   std::shared_ptr<TerminalCharset> charset{};
+  // Bytes the terminal sent before the console took it (keys typed while the start asked the
+  // terminal a question), read before anything else.
+  std::string typed_ahead{};
 };
 
 class TerminalConsole : public Console {
@@ -119,6 +122,7 @@ class TerminalConsole : public Console {
   void wait_for_input(Millis timeout);
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
+  void take_bytes(std::string_view read);
   void receive_keys(std::vector<Keystroke>& keys, Millis now);
   void answer_notes();
   void push_key_reports();
