@@ -17,8 +17,8 @@ class OutputEncoding {
  public:
   // Whether a terminal with a PC's font shows the control bytes as the PC's pictures.
   enum class ControlPictures {
-    // As CTerm (SyncTERM) does, each of the bytes 1 to 31 it does not act on, and DEL; those it
-    // acts on (BEL, BS, HT, LF, FF, CR, ESC) go as their ASCII stand-ins.
+    // As CTerm (SyncTERM) shows them: each of the bytes 1 to 31 but those BBS terminals act on
+    // (BEL, BS, HT, LF, FF, CR, ESC), which go as their ASCII stand-ins; and DEL.
     kShown,
     // Every one of them, and DEL, as its ASCII stand-in.
     kNotShown,
