@@ -74,6 +74,11 @@ std::string too_small_notice(TerminalSize size) {
   return needed;
 }
 
+OutputEncoding output_encoding(const TerminalLink& link) {
+  if (link.encoding) return *link.encoding;
+  return link.charset ? OutputEncoding::in(*link.charset) : OutputEncoding::utf8();
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
@@ -87,7 +92,8 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       linux_console_(linux_console),
       start_(link_.clock()),
       tick_clock_(start_),
-      size_(link_.measure()) {
+      size_(link_.measure()),
+      writer_(caps_, output_encoding(link_)) {
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
@@ -251,7 +257,6 @@ void TerminalConsole::flush() {
     if (session_.state() != SessionState::kTaken) return;
     if (!drawn_ || screen().version() != drawn_version_) {
       compose_frame();
-      if (link_.charset) out_ = link_.charset->encode(out_);
     }
     if (send()) return;
   }
