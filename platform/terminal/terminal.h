@@ -26,6 +26,7 @@
 
 #include <functional>
 
+#include "platform/api.h"
 #include "platform/run.h"
 
 namespace platform {
@@ -39,6 +40,6 @@ namespace platform {
 // decides its own statuses and words calls run and reads the outcome. A start that lacks
 // descriptors or memory throws std::system_error (or std::bad_alloc) naming the step and its
 // cause, the terminal untouched.
-int run_on_terminal(const std::function<int()>& body);
+APPGEN_API int run_on_terminal(const std::function<int()>& body);
 
 }  // namespace platform

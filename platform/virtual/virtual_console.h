@@ -1,6 +1,6 @@
 // An in-memory console for tests: scripted keystrokes, a readable screen, a timer that advances
 // as the program polls it, a record of tones and bells, the error stream's text, and files in a
-// temporary directory whose open, write or close can be made to fail.
+// temporary directory.
 //
 // Installed with appgen's field-entry kit as <appgen/platform/virtual/virtual_console.h>, linked
 // as appgen::virtual_console, so that a program on the kit can test its own screens:
@@ -15,24 +15,23 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/api.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
 #include "platform/tone.h"
 
 namespace platform {
 
 // Thrown when the program waits for a key that the script does not hold.
-struct ScriptExhausted : std::runtime_error {
+struct APPGEN_API ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class VirtualConsole : public Console {
+class APPGEN_API VirtualConsole : public Console {
  public:
   // Timer reads (and key polls) per tick of the virtual timer.
   static constexpr int kReadsPerTick = 4;
@@ -68,11 +67,6 @@ class VirtualConsole : public Console {
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  // The step of writing a file fails from now on, while this console is installed. One step at a
-  // time; a later call replaces the earlier one.
-  void fail_file_step(FileStep step) { failing_step_ = step; }
-  // Every step of writing a file works again.
-  void clear_file_fault() { failing_step_.reset(); }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -86,7 +80,6 @@ class VirtualConsole : public Console {
   void bell() override { ++bells_; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
-  bool fails_file_step(FileStep step) const override { return failing_step_ == step; }
 
  private:
   struct Item {
@@ -97,7 +90,6 @@ class VirtualConsole : public Console {
   std::uint16_t ticks_now() const {
     return static_cast<std::uint16_t>(tick_base_ + time_ / kReadsPerTick);
   }
-  [[noreturn]] void script_exhausted() const;
 
   std::deque<Item> script_;
   int pending_pause_ = 0;
@@ -110,7 +102,6 @@ class VirtualConsole : public Console {
   int key_polls_ = 0;
   int columns_ = Screen::kCols;
   std::filesystem::path dir_;
-  std::optional<FileStep> failing_step_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "tests/app/form_fixture.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
     SetUp();
     set(info.BBSName, "Starbase");
     set(info.HUB, "Local HUB");
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     vc.type("  y");
     app::screen5();
     ASSERT_TRUE(app::unwritten_file);
@@ -229,7 +230,7 @@ TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
     EXPECT_EQ(app::unwritten_file->line, "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
   }
   SetUp();
-  vc.clear_file_fault();
+  platform::clear_file_fault(vc);
   set(info.BBSName, "Starbase");
   vc.type("  y ");
   app::screen5();
@@ -242,7 +243,7 @@ TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {
     std::ofstream(vc.directory() / "Starbase.txt") << "earlier";
     set(info.BBSName, "Starbase");
     set(info.HUB, "Local HUB");
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     vc.type("  y");
     app::screen5();
     EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31),

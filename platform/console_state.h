@@ -1,0 +1,23 @@
+// What the platform keeps with each console (Console::State): the emulated machine's state
+// (machine.h) and the seams of the platform's own tests, the tone listener (bios.h) and the
+// failing step of writing a file (file_faults.h). No installed header shows it.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/console.h"
+#include "platform/file_faults.h"
+#include "platform/machine.h"
+#include "platform/tone.h"
+
+namespace platform {
+
+struct Console::State {
+  // As at power-on whenever the console is installed.
+  MachineState machine;
+  std::function<void(const Tone& tone)> tone_listener;
+  std::optional<FileStep> failing_file_step;
+};
+
+}  // namespace platform
