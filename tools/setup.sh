@@ -17,9 +17,10 @@ run_packages=(g++ cmake make pkg-config libncurses-dev)
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # groff-base renders the manual pages in the install test; dpkg-dev's dpkg-shlibdeps fills in the
 # Debian packages' dependencies, and the package test runs lintian on them; locales' sources make
-# the ISO 8859-1 locale of a test; ncurses-term's terminfo entries are each drawn with by a test.
+# the ISO 8859-1 locale of a test; ncurses-term's terminfo entries are each drawn with by a test;
+# abigail-tools' abidiff compares the shared libraries with their ABI baseline.
 linux_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base dpkg-dev lintian
-  locales ncurses-term)
+  locales ncurses-term abigail-tools)
 test_packages=("${linux_packages[@]}" clang libclang-rt-14-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 
