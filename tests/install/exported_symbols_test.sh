@@ -2,12 +2,14 @@
 # Every symbol the kit's shared libraries export is one the installed headers declare: a
 # function, variable or class of theirs (with its vtable, type information and thunks), found
 # by compiling a use of its name against the installed headers alone, or a member of such a
-# class that they name. Each other one is printed, with its library.
-#   exported_symbols_test.sh PREFIX CXX      (the libraries in PREFIX/lib, as tools/abi_build.sh
-#                                            installs them)
+# class that they name. Each other one is printed, with its library. And nothing a program calls
+# is missing: the example and its check on the virtual console build against the shared
+# libraries alone, and the check passes.
+#   exported_symbols_test.sh PREFIX CXX SOURCE_DIR   (the libraries in PREFIX/lib, as
+#                                                    tools/abi_build.sh installs them)
 set -euo pipefail
 
-prefix=$1 cxx=$2
+prefix=$1 cxx=$2 source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 headers=$prefix/include
@@ -90,3 +92,14 @@ if [ -n "$outside" ]; then
   exit 1
 fi
 echo "$count exported symbols, each in the installed headers"
+
+if ! {
+  cmake -S "$source/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" && cmake --build "$work/examples" -j 2 &&
+    LD_LIBRARY_PATH=$prefix/lib "$work/examples/contact_card_check"
+} >"$work/log" 2>&1; then
+  cat "$work/log" >&2
+  echo "FAIL: the example on the shared libraries" >&2
+  exit 1
+fi
+echo "the example and its check build against the shared libraries, and the check passes"
