@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/conio.h"
+#include "platform/file_faults.h"
 #include "platform/file_text.h"
 #include "tests/console_fixture.h"
 
