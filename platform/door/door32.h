@@ -33,6 +33,7 @@ enum class Emulation : std::uint8_t {
   kMaxGraphics = 4
 };
 
+// The lines' values, as the BBS wrote them.
 struct Door32 {
   CommType comm_type = CommType::kLocal;
   // Any number a descriptor (or a Windows handle) can be; whether it is an open one is for
@@ -40,9 +41,9 @@ struct Door32 {
   std::int32_t comm_handle = 0;
   std::int32_t baud_rate = 0;
   std::string bbs_software;
-  std::int32_t user_record = 0;
+  std::int32_t user_record = 0;  // 1 for the first user, as the format counts them
   std::string real_name;
-  std::string handle;
+  std::string handle;  // the name the user goes by on the board
   std::int32_t security_level = 0;
   std::int32_t minutes_left = 0;
   Emulation emulation = Emulation::kAscii;
@@ -62,7 +63,7 @@ struct Door32Reading {
 // No drop file is near this size; a larger file is refused unread, so the caller reads at
 // most one byte more than this.
 inline constexpr std::size_t kLargestDoor32File = 4096;
-// The longest text of lines 4, 6 and 7, in bytes; BBS software keeps them far shorter.
+// The longest text of lines 4, 6 and 7, in bytes: the most a BBS may hand the door.
 inline constexpr std::size_t kLongestDoor32Text = 80;
 
 // The drop file in contents, each line checked: every number a whole decimal number without

@@ -10,6 +10,9 @@
 // option already in the state asked for is never answered again, so no two ends can loop. The
 // server's wishes are fixed when it opens and never change, so the method's queue of a change
 // of mind is not needed.
+//
+// A client's Synch (RFC 854) sends its IAC as TCP urgent data: the socket needs SO_OOBINLINE,
+// else the system takes that IAC out of the stream and the DM after it reads as a typed byte.
 #pragma once
 
 #include <array>
