@@ -29,6 +29,10 @@ std::string cmd(std::uint8_t verb, std::uint8_t option) {
 
 const std::string kAskTerminalType = bytes({kIac, kSb, kTerminalType, kSend, kIac, kSe});
 
+std::string terminal_is(const std::string& name) {
+  return bytes({kIac, kSb, kTerminalType, kIs}) + name + bytes({kIac, kSe});
+}
+
 // What a session that opened, and heard the client agree to all it asked, is in.
 TelnetSession agreed_session() {
   TelnetSession session;
@@ -121,6 +125,26 @@ TEST(TelnetNegotiation, TwoServersFacingEachOtherSettle) {
   }
   EXPECT_TRUE(a.sends_binary());
   EXPECT_TRUE(b.sends_binary());
+}
+
+// What inetutils telnet (TERM=xterm-256color, in a 100x30 window) sent to the opening, read by
+// read as it came over loopback, then "ab" and Enter, a resize to 120x40, AYT and IP.
+TEST(TelnetClients, InetutilsTelnetAgreesToAllAndTellsItsWindowAndTerminal) {
+  TelnetSession session;
+  session.open();
+  const TelnetInput agreed =
+      session.feed(bytes({255, 253, 1,   255, 253, 3,   255, 253, 0,   255, 251, 0,   255, 251,
+                          31,  255, 250, 31,  0,   100, 0,   30,  255, 240, 255, 251, 24}));
+  EXPECT_EQ(agreed.replies, kAskTerminalType);
+  EXPECT_EQ(agreed.window_size, (WindowSize{100, 30}));
+  EXPECT_TRUE(session.sends_binary());
+  const TelnetInput named = session.feed(terminal_is("XTERM-256COLOR"));
+  EXPECT_EQ(named.terminal_type, "XTERM-256COLOR");
+  EXPECT_EQ(session.feed("ab\r").data, "ab\r") << "binary mode's Enter is a lone CR";
+  EXPECT_EQ(session.feed(bytes({255, 250, 31, 0, 120, 0, 40, 255, 240})).window_size,
+            (WindowSize{120, 40}));
+  EXPECT_EQ(session.feed(bytes({255, 246})).replies, "\a");
+  EXPECT_TRUE(session.feed(bytes({255, 244})).interrupt);
 }
 
 struct DataCase {
@@ -242,10 +266,6 @@ std::string sub(std::uint8_t option, const std::string& inside) {
 
 std::string naws(std::initializer_list<int> inside) {
   return sub(kWindowSize, bytes(inside));
-}
-
-std::string terminal_is(const std::string& name) {
-  return sub(kTerminalType, bytes({kIs}) + name);
 }
 
 void expect_subnegotiation(const SubnegotiationCase& c) {
