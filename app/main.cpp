@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#ifndef _WIN32
+#include "app/door.h"
+#endif
 #include "app/flow.h"
 #include "app/record.h"
 #include "platform/cp437.h"
@@ -35,7 +39,13 @@ constexpr int kFirstSignalStatus = 128;
 // none of the terminal's environment.
 constexpr const char* kUsage =
     R"(Usage: appgen [--help | --version]
-
+)"
+#ifndef _WIN32
+    R"(       appgen --door32 FILE | --telnet [--raw] [--inbox DIR] [--log FILE]
+              [--idle MINUTES]
+)"
+#endif
+    R"(
 Fills in the application to join the Quillmesh mail network, full-screen on an
 80x25 PC text console in the terminal: a welcome screen, three entry screens
 (nineteen answers and the hub type) and a listing of the answers to confirm.
@@ -74,12 +84,29 @@ Exit status:
                   no shell's job control could bring it back)
   Ctrl-L          draws the whole screen anew
 
+As a BBS door, for one caller (the usual output goes to the board's log):
+  --door32 FILE   the caller as the board's DOOR32.SYS drop file names them, on
+                  its comm handle: 0 the local terminal, 1 a serial line, 2 a
+                  telnet socket
+  --telnet        the caller on standard input, a connected socket (inetd's
+                  nowait, systemd's Accept=yes)
+  --raw           the connection carries the caller's bytes as they are (the
+                  board's relay speaks telnet), not telnet
+  --inbox DIR     where the applications go (the current directory); a name
+                  taken gets the next free one, e.g. MyBBS,~1.txt
+  --log FILE      appends one line per session: time, node, handle, record,
+                  the file written or why none was
+  --idle MINUTES  ends the session after so long without a key (5)
+
 Exit status:
   0    the application file was written
   1    the application file could not be written
   2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
-       UTF-8 locale, too few file descriptors or too little memory), or a bad
-       argument
+       UTF-8 locale, too few file descriptors or too little memory; a door's
+       drop file, connection, inbox or log refused), or a bad argument
+  3    the door's caller hung up
+  4    the door's caller typed no key for the --idle minutes
+  5    the door's caller's time on the board (the drop file's minutes) was up
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
@@ -166,22 +193,16 @@ bool room_to_start() {
   return had;
 }
 
-// The form on the terminal, once what the application file needs at its end is taken: a start
-// that cannot have the resources it needs names them and ends before the first screen.
-int run_form_on_terminal() {
+// A run of the form, unless the start cannot have the resources it needs: it names them and ends
+// before the first screen.
+int run_guarded(const std::function<int()>& form) {
   if (!room_to_start()) {
     std::fprintf(stderr, "%s: not enough memory to start (%s)\n", program_invocation_short_name,
                  std::strerror(ENOMEM));
     return kCannotRunHere;
   }
   try {
-    if (!platform::reserve_for_the_file()) {
-      say("too few file descriptors are free to write the application file (" +
-          std::generic_category().message(errno) +
-          "); raise the limit (ulimit -n) and start again");
-      return kCannotRunHere;
-    }
-    return ending_of(platform::run(platform::open_console, app::run_form));
+    return form();
   } catch (const std::bad_alloc&) {
     say("not enough memory (" + std::generic_category().message(ENOMEM) + ")");
   } catch (const std::system_error& failure) {
@@ -190,7 +211,28 @@ int run_form_on_terminal() {
   return kCannotRunHere;
 }
 
-enum class Request { run_form, help, version, refused };
+// The form on the terminal, once what the application file needs at its end is taken.
+int run_form_on_terminal() {
+  return run_guarded([] {
+    if (!platform::reserve_for_the_file()) {
+      say("too few file descriptors are free to write the application file (" +
+          std::generic_category().message(errno) +
+          "); raise the limit (ulimit -n) and start again");
+      return kCannotRunHere;
+    }
+    return ending_of(platform::run(platform::open_console, app::run_form));
+  });
+}
+
+enum class Request { run_form, run_door, help, version, refused };
+
+struct Arguments {
+  Request request = Request::run_form;
+  std::string refused;  // the argument refused, or why the arguments are
+#ifndef _WIN32
+  app::DoorOptions door;
+#endif
+};
 
 Request option_named(std::string_view arg) {
   if (arg == "--help" || arg == "-h") return Request::help;
@@ -198,26 +240,123 @@ Request option_named(std::string_view arg) {
   return Request::refused;
 }
 
+#ifndef _WIN32
+// The door's options that take a value, as "--name VALUE" or "--name=VALUE".
+constexpr std::string_view kValueOptions[] = {"--door32", "--inbox", "--log", "--idle"};
+
+bool takes_value(std::string_view arg, std::string_view& name, std::optional<std::string>& value) {
+  for (std::string_view option : kValueOptions) {
+    if (arg == option) {
+      name = option;
+      return true;
+    }
+    if (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=') {
+      name = option;
+      value = std::string(arg.substr(option.size() + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+// --idle's minutes: a decimal number, from a second to a day.
+std::optional<double> idle_minutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  double minutes = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !(minutes >= app::kShortestIdleMinutes) ||
+      minutes > app::kLongestIdleMinutes)
+    return std::nullopt;
+  return minutes;
+}
+
+// Sets a door option; false, with why in arguments.refused, when its value is refused.
+bool take_door_option(std::string_view name, const std::string& value, Arguments& arguments) {
+  app::DoorOptions& door = arguments.door;
+  if (name == "--door32") door.door32 = value;
+  if (name == "--inbox") door.inbox = value;
+  if (name == "--log") door.log = value;
+  if (name == "--idle") {
+    std::optional<double> minutes = idle_minutes(value);
+    if (!minutes) {
+      arguments.refused =
+          "--idle takes minutes from 0.02 to 1440, not \"" + platform::shown_as_ascii(value) + "\"";
+      return false;
+    }
+    door.idle_minutes = *minutes;
+  }
+  return true;
+}
+
+// Whether the door's options go together; why not in arguments.refused.
+bool door_options_fit(Arguments& arguments, bool door_option_seen) {
+  const app::DoorOptions& door = arguments.door;
+  std::string problem;
+  if (door.door32 && door.telnet)
+    problem = "--door32 and --telnet cannot be given together";
+  else if (door_option_seen && !door.door32 && !door.telnet)
+    problem = "--inbox, --log, --idle and --raw are for a door: give --door32 FILE or --telnet";
+  if (problem.empty()) return true;
+  arguments.refused = problem;
+  return false;
+}
+#endif
+
 // What the arguments ask for; the first one that is not understood is refused. "--" ends the
 // options, as for every Unix program; the form takes no other arguments, so any after it is
 // refused too.
-Request read_arguments(int argc, char** argv, std::string_view& refused) {
-  Request request = Request::run_form;
+Arguments read_arguments(int argc, char** argv) {
+  Arguments arguments;
   bool options_ended = false;
+  [[maybe_unused]] bool door_option_seen = false;
+  auto refuse = [&](std::string_view arg) {
+    arguments.request = Request::refused;
+    arguments.refused = "unknown argument \"" + platform::shown_as_ascii(arg) + "\"";
+    return arguments;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--" && !options_ended) {
       options_ended = true;
       continue;
     }
-    Request asked = options_ended ? Request::refused : option_named(arg);
-    if (asked == Request::refused) {
-      refused = arg;
-      return Request::refused;
+    if (options_ended) return refuse(arg);
+#ifndef _WIN32
+    std::string_view name;
+    std::optional<std::string> value;
+    if (takes_value(arg, name, value)) {
+      if (!value && i + 1 < argc) value = argv[++i];
+      if (!value) {
+        arguments.request = Request::refused;
+        arguments.refused = std::string(name) + " needs a value";
+        return arguments;
+      }
+      if (!take_door_option(name, *value, arguments)) {
+        arguments.request = Request::refused;
+        return arguments;
+      }
+      door_option_seen = door_option_seen || name != "--door32";
+      continue;
     }
-    if (request == Request::run_form) request = asked;
+    if (arg == "--telnet" || arg == "--raw") {
+      (arg == "--telnet" ? arguments.door.telnet : arguments.door.raw) = true;
+      door_option_seen = door_option_seen || arg == "--raw";
+      continue;
+    }
+#endif
+    Request asked = option_named(arg);
+    if (asked == Request::refused) return refuse(arg);
+    if (arguments.request == Request::run_form) arguments.request = asked;
   }
-  return request;
+#ifndef _WIN32
+  if (!door_options_fit(arguments, door_option_seen)) {
+    arguments.request = Request::refused;
+    return arguments;
+  }
+  if (arguments.request == Request::run_form && (arguments.door.door32 || arguments.door.telnet))
+    arguments.request = Request::run_door;
+#endif
+  return arguments;
 }
 
 // Writes the answer to --help or --version: 0 once it is all out, else 1 with the reason on
@@ -232,17 +371,20 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view refused;
-  switch (read_arguments(argc, argv, refused)) {
+  Arguments arguments = read_arguments(argc, argv);
+  switch (arguments.request) {
     case Request::help:
       return answer(kUsage);
     case Request::version:
       return answer(kVersion);
     case Request::refused:
-      std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
-                   program_invocation_short_name, platform::shown_as_ascii(refused).c_str(),
-                   program_invocation_short_name);
+      std::fprintf(stderr, "%s: %s; see %s --help\n", program_invocation_short_name,
+                   arguments.refused.c_str(), program_invocation_short_name);
       return kBadUsage;
+    case Request::run_door:
+#ifndef _WIN32
+      return run_guarded([&] { return app::run_door(arguments.door); });
+#endif
     case Request::run_form:
       break;
   }

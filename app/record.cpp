@@ -16,6 +16,8 @@ char firstname[12];
 char file2[13];
 int exit_status = 0;
 std::optional<UnwrittenFile> unwritten_file;
+bool never_replace = false;
+std::string file_name_taken;
 
 namespace {
 
@@ -98,22 +100,63 @@ void getbbsname() {
   std::strcat(file2, end);
 }
 
+std::optional<std::string> derived_file_name(std::string_view usual, int taken) {
+  if (taken == 0) return std::string(usual);
+  if (taken < 0 || taken > kMostDerivedNames) return std::nullopt;
+  constexpr std::string_view kExtension = ".txt";
+  constexpr std::size_t kLongestStem = 8;
+  std::string_view stem = usual.substr(0, usual.size() - kExtension.size());
+  const std::string ending = "~" + std::to_string(taken);
+  return std::string(stem.substr(0, kLongestStem - ending.size())) + ending + kExtension.data();
+}
+
+namespace {
+
+// Whether a failure with error (errno) only says that the name was taken, and another may be
+// tried.
+bool name_was_taken(int error) {
+  return never_replace && error == EEXIST;
+}
+
+// The next name to try after taken ones, in file2; false when none is left.
+bool try_name(const std::string& usual, int taken) {
+  std::optional<std::string> name = derived_file_name(usual, taken);
+  if (!name) return false;
+  std::memcpy(file2, name->c_str(), name->size() + 1);
+  file_name_taken = taken == 0 ? "" : usual;
+  return true;
+}
+
+}  // namespace
+
 void write_application() {
   comma();
   getbbsname();
   unwritten_file.reset();
-  con::File* fileopen = con::fopen(file2, "w");
-  if (fileopen == nullptr) {
-    fail("Error opening application file.", errno);
-    return;
-  }
-  // The messages stay on the screen until the closing key, so none needs a wait to be read.
-  con::printf("\n\n\n\n\nCreating application file....");
-  bool written = write_members(fileopen);
-  bool closed = con::fclose(fileopen) == 0;
-  if (!written || !closed) {
-    fail("Error writing application file.", errno);
-    return;
+  const std::string usual = file2;
+  bool announced = false;
+  for (int taken = 0;; ++taken) {
+    if (!try_name(usual, taken)) {
+      fail("Error opening application file.", EEXIST);
+      return;
+    }
+    con::File* fileopen = con::fopen(file2, never_replace ? "wx" : "w");
+    if (fileopen == nullptr) {
+      if (name_was_taken(errno)) continue;
+      fail("Error opening application file.", errno);
+      return;
+    }
+    // The messages stay on the screen until the closing key, so none needs a wait to be read.
+    if (!announced) con::printf("\n\n\n\n\nCreating application file....");
+    announced = true;
+    bool written = write_members(fileopen);
+    bool closed = con::fclose(fileopen) == 0;
+    if (written && !closed && name_was_taken(errno)) continue;
+    if (!written || !closed) {
+      fail("Error writing application file.", errno);
+      return;
+    }
+    break;
   }
   con::printf("\nApplication file created....");
   con::printf("\n\npress any key to exit...");

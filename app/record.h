@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -40,6 +41,22 @@ extern int exit_status;
 void clearstruct();
 void comma();
 void getbbsname();
+
+// Whether the application file only ever takes a free name: a door's callers share the inbox, so
+// that no caller's file may replace another's (set before the form runs). The file then gets the
+// first of the names derived_file_name gives that nothing has, file2 holding it, and
+// file_name_taken the board's own name when that was taken.
+extern bool never_replace;
+extern std::string file_name_taken;
+
+// Derived names beyond this many are not tried: the inbox is full under that name.
+inline constexpr int kMostDerivedNames = 9999;
+
+// The name that comes after taken names were found for usual (file2 as getbbsname makes it):
+// usual itself for 0, then its first letters with "~1", "~2", ... ending them, the name before
+// ".txt" still at most 8 bytes as the hub's tools take them ("MyBBS,~1.txt", "QUILLM~1.txt",
+// "QUILL~10.txt"). Nothing beyond kMostDerivedNames.
+std::optional<std::string> derived_file_name(std::string_view usual, int taken);
 
 // The closing steps once the answers are confirmed: the line is built, the file named after the
 // board is written, and the operator is told.

@@ -108,6 +108,7 @@ set(APPGEN_PUBLIC_HEADERS
   platform/conio.h
   platform/console.h
   platform/cp437.h
+  platform/door/door32.h
   platform/file_name.h
   platform/keystroke.h
   platform/locale_charset.h

@@ -117,11 +117,34 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
   }
   EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--help | --version]\n")) << ran.out;
   // What it does, where the file goes, the keys, the exit statuses and the environment.
-  for (const char* said :
-       {"Quillmesh", "NAME.txt in\nthe current directory", "Enter", "Tab", "Ctrl-\\",
-        "Ctrl-C Ctrl-C", "within one second", "Ctrl-Z", "Ctrl-L", "  0    ", "  1    ", "  2    ",
-        "  130  ", "TERM", "LC_ALL, LC_CTYPE, LANG", "ESCDELAY", "25 when unset, 5 to 1000",
-        "TMPDIR", "APPGEN_KEYLOG"})
+  for (const char* said : {"Quillmesh",
+                           "NAME.txt in\nthe current directory",
+                           "Enter",
+                           "Tab",
+                           "Ctrl-\\",
+                           "Ctrl-C Ctrl-C",
+                           "within one second",
+                           "Ctrl-Z",
+                           "Ctrl-L",
+                           "  0    ",
+                           "  1    ",
+                           "  2    ",
+                           "  130  ",
+                           "TERM",
+                           "LC_ALL, LC_CTYPE, LANG",
+                           "ESCDELAY",
+                           "25 when unset, 5 to 1000",
+                           "TMPDIR",
+                           "APPGEN_KEYLOG",
+                           "--door32 FILE",
+                           "--telnet",
+                           "--raw",
+                           "--inbox DIR",
+                           "--log FILE",
+                           "--idle MINUTES",
+                           "  3    ",
+                           "  4    ",
+                           "  5    "})
     EXPECT_NE(ran.out.find(said), std::string::npos) << "no \"" << said << "\" in\n" << ran.out;
   EXPECT_NE(ran.out.find("\n  --  "), std::string::npos) << "no end of options in\n" << ran.out;
 }
@@ -157,6 +180,20 @@ const RefusedCase kRefusedCases[] = {
      {"--", "x"},
      "appgen: unknown argument \"x\"; see appgen --help\n"},
     {"ASecondEndOfOptions", {"--", "--"}, "appgen: unknown argument \"--\"; see appgen --help\n"},
+    {"DoorOptionWithoutADoor",
+     {"--inbox", "/tmp"},
+     "appgen: --inbox, --log, --idle and --raw are for a door: give --door32 FILE or --telnet; "
+     "see appgen --help\n"},
+    {"DoorAndTelnetTogether",
+     {"--door32=DOOR32.SYS", "--telnet"},
+     "appgen: --door32 and --telnet cannot be given together; see appgen --help\n"},
+    {"DoorWithoutItsFile", {"--door32"}, "appgen: --door32 needs a value; see appgen --help\n"},
+    {"IdleOutOfRange",
+     {"--telnet", "--idle", "0"},
+     "appgen: --idle takes minutes from 0.02 to 1440, not \"0\"; see appgen --help\n"},
+    {"IdleNotANumber",
+     {"--telnet", "--idle=5m"},
+     "appgen: --idle takes minutes from 0.02 to 1440, not \"5m\"; see appgen --help\n"},
     {"ControlBytesShownAsQuestionMarks",
      {"\x1b[2J"},
      "appgen: unknown argument \"?[2J\"; see appgen --help\n"},
