@@ -210,7 +210,9 @@ int run_door(const DoorOptions& options) {
   disarm_alarm();
   Ended ended = ending_of(outcome, session, options);
   log.append(log_line(std::time(nullptr), session.caller, ended.what));
-  if (outcome.file_kept) platform::print_line("Application file: " + file_written());
+  // Under inetd standard output is the caller's connection, which the log tells nothing.
+  if (outcome.file_kept && options.door32)
+    platform::print_line("Application file: " + file_written());
   if (unwritten_file) say(unwritten_file->report);
   return ended.status;
 }
