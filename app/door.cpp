@@ -18,8 +18,8 @@
 #include "app/door_log.h"
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/file_name.h"
-#include "platform/run.h"
+#include "platform/file/file_name.h"
+#include "platform/run/run.h"
 
 namespace app {
 

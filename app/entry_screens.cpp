@@ -9,7 +9,7 @@
 #include "kit/getcstr.h"
 #include "kit/keys.h"
 #include "kit/tones.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 namespace {

@@ -4,7 +4,7 @@
 #include "app/hub_screen.h"
 #include "app/keywait.h"
 #include "app/record.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include "app/keywait.h"
 #include "app/record.h"
 #include "kit/get_int.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 namespace {

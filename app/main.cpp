@@ -23,9 +23,9 @@
 #endif
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/cp437.h"
-#include "platform/file_name.h"
-#include "platform/run.h"
+#include "platform/charset/cp437.h"
+#include "platform/file/file_name.h"
+#include "platform/run/run.h"
 
 namespace {
 

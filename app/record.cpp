@@ -7,7 +7,7 @@
 #include "app/keywait.h"
 #include "app/recovery.h"
 #include "kit/strcvt.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 

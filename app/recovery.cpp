@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/file_name.h"
-#include "platform/locale_charset.h"
+#include "platform/charset/locale_charset.h"
+#include "platform/file/file_name.h"
 
 namespace app {
 

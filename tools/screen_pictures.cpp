@@ -13,8 +13,8 @@
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
 #include "platform/virtual/virtual_console.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/file/file_faults.h"
 #include "tests/app/form_fixture.h"
 #include "tests/case_name.h"
 

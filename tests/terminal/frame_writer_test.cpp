@@ -14,8 +14,8 @@
 
 #include "app/entry_screens.h"
 #include "app/flow.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/terminal/key_cases.h"
