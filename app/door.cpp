@@ -119,11 +119,10 @@ std::string minutes_text(double minutes) {
 }
 
 // The caller's application file, for the log and standard output.
-std::string file_written() {
-  std::string text = platform::file_name_on_disk(file2).value_or(file2);
-  if (!file_name_taken.empty())
-    text += " (" + platform::file_name_on_disk(file_name_taken).value_or(file_name_taken) +
-            " was taken)";
+std::string file_written(const Form& form) {
+  std::string text = name_on_disk(form.file2);
+  if (!form.file_name_taken.empty())
+    text += " (" + name_on_disk(form.file_name_taken) + " was taken)";
   return text;
 }
 
@@ -132,11 +131,11 @@ struct Ended {
   std::string what;  // for the log
 };
 
-Ended wrote(std::string_view after = "") {
-  return {0, "wrote " + file_written() + std::string(after)};
+Ended wrote(const Form& form, std::string_view after = "") {
+  return {0, "wrote " + file_written(form) + std::string(after)};
 }
 
-Ended ending_of(const platform::RunOutcome& outcome, const Session& session,
+Ended ending_of(const platform::RunOutcome& outcome, const Form& form, const Session& session,
                 const DoorOptions& options) {
   using Ending = platform::RunOutcome::Ending;
   const bool kept = outcome.file_kept;
@@ -146,14 +145,14 @@ Ended ending_of(const platform::RunOutcome& outcome, const Session& session,
       say(outcome.problem);
       return {2, none + outcome.problem};
     case Ending::quit_keys:
-      if (kept) return wrote();
+      if (kept) return wrote(form);
       return {130, none + "left with the quit keys"};
     case Ending::signal:
       break;
     case Ending::finished:
-      if (outcome.status == 0) return wrote();
-      return {outcome.status,
-              none + (unwritten_file ? unwritten_file->report : "it could not be written")};
+      if (outcome.status == 0) return wrote(form);
+      return {outcome.status, none + (form.unwritten_file ? form.unwritten_file->report
+                                                          : "it could not be written")};
   }
   if (outcome.signal == SIGALRM && limits) {
     if (limits->reached(Clock::now()) == SessionLimits::Reason::kIdle) {
@@ -165,7 +164,7 @@ Ended ending_of(const platform::RunOutcome& outcome, const Session& session,
     return {kTimeUpEnded, none + "the caller's time was up"};
   }
   if (outcome.signal == SIGHUP) {
-    if (kept) return {kCallerHungUp, wrote(", then the caller hung up").what};
+    if (kept) return {kCallerHungUp, wrote(form, ", then the caller hung up").what};
     return {kCallerHungUp, none + "the caller hung up"};
   }
   return {128 + outcome.signal, none + "ended by signal " + std::to_string(outcome.signal)};
@@ -201,19 +200,20 @@ int run_door(const DoorOptions& options) {
     idle = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::ratio<60>>(options.idle_minutes));
   limits.emplace(Clock::now(), idle, session.time_left);
-  never_replace = true;
+  Form form;
+  form.never_replace = true;
   platform::RunOutcome outcome = platform::run([&] { return open_for(session); },
-                                               [] {
+                                               [&form] {
                                                  arm_alarm();
-                                                 return run_form();
+                                                 return run_form(form);
                                                });
   disarm_alarm();
-  Ended ended = ending_of(outcome, session, options);
+  Ended ended = ending_of(outcome, form, session, options);
   log.append(log_line(std::time(nullptr), session.caller, ended.what));
   // Under inetd standard output is the caller's connection, which the log tells nothing.
   if (outcome.file_kept && options.door32)
-    platform::print_line("Application file: " + file_written());
-  if (unwritten_file) say(unwritten_file->report);
+    platform::print_line("Application file: " + file_written(form));
+  if (form.unwritten_file) say(form.unwritten_file->report);
   return ended.status;
 }
 

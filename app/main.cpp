@@ -134,16 +134,15 @@ constexpr const char* kVersion =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Names the file exactly as it is on disk, with that file's size.
-void name_the_file() {
-  std::optional<std::string> name = platform::file_name_on_disk(app::file2);
-  if (!name) return;
+void name_the_file(const app::Form& form) {
+  const std::string name = app::name_on_disk(form.file2);
   std::error_code error;
   // The name is in the locale's character set, UTF-8 on Windows: a path made from char8_t reads
   // it so there, and takes its bytes as they are elsewhere.
-  std::filesystem::path path(std::u8string(name->begin(), name->end()));
+  std::filesystem::path path(std::u8string(name.begin(), name.end()));
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;
-  platform::print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
+  platform::print_line("Application file: " + name + " (" + std::to_string(size) + " bytes)");
 }
 
 // A line about the program on standard error, after its name, as the shell's tools write them.
@@ -152,22 +151,22 @@ void say(const std::string& text) {
 }
 
 // Where the answers of an application file that could not be written are kept, said once.
-void tell_of_unwritten_answers() {
-  if (!app::unwritten_file) return;
-  say(app::unwritten_file->report);
-  app::unwritten_file.reset();
+void tell_of_unwritten_answers(app::Form& form) {
+  if (!form.unwritten_file) return;
+  say(form.unwritten_file->report);
+  form.unwritten_file.reset();
 }
 
 // The form's end, once the console is back. Once the application file is kept, the quit keys
 // end as the form's last key does, since the answers are on disk.
-int ending_of(const platform::RunOutcome& outcome) {
+int ending_of(const platform::RunOutcome& outcome, app::Form& form) {
   using Ending = platform::RunOutcome::Ending;
   switch (outcome.ending) {
     case Ending::not_started:
       say(outcome.problem);
       return kCannotRunHere;
     case Ending::signal:
-      tell_of_unwritten_answers();
+      tell_of_unwritten_answers(form);
       platform::end_by_signal(outcome.signal);
       return kFirstSignalStatus + outcome.signal;
     case Ending::quit_keys:
@@ -177,7 +176,7 @@ int ending_of(const platform::RunOutcome& outcome) {
     case Ending::finished:
       break;
   }
-  if (outcome.status == 0) name_the_file();
+  if (outcome.status == 0) name_the_file(form);
   return outcome.status;
 }
 
@@ -212,15 +211,16 @@ int run_guarded(const std::function<int()>& form) {
 }
 
 // The form on the terminal, once what the application file needs at its end is taken.
-int run_form_on_terminal() {
-  return run_guarded([] {
+int run_form_on_terminal(app::Form& form) {
+  return run_guarded([&form] {
     if (!platform::reserve_for_the_file()) {
       say("too few file descriptors are free to write the application file (" +
           std::generic_category().message(errno) +
           "); raise the limit (ulimit -n) and start again");
       return kCannotRunHere;
     }
-    return ending_of(platform::run(platform::open_console, app::run_form));
+    return ending_of(platform::run(platform::open_console, [&form] { return app::run_form(form); }),
+                     form);
   });
 }
 
@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
     case Request::run_form:
       break;
   }
-  int status = run_form_on_terminal();
-  tell_of_unwritten_answers();
+  app::Form form;
+  int status = run_form_on_terminal(form);
+  tell_of_unwritten_answers(form);
   return status;
 }

@@ -38,7 +38,7 @@ TEST(DerivedFileNameTest, KeepsAtMostEightBytesBeforeTheExtension) {
     EXPECT_EQ(name, c.name);
     if (name) {
       EXPECT_LE(name->size(), 12u);
-      EXPECT_LT(name->size(), sizeof app::file2);
+      EXPECT_LT(name->size(), sizeof app::Form{}.file2);
     }
   }
 }
@@ -97,34 +97,28 @@ TEST(LogLineTest, ShowsWhatTheCallerOrTheBoardGaveEscaped) {
 
 class SharedInboxTest : public FormTest {
  protected:
-  void TearDown() override {
-    app::never_replace = false;
-    app::file_name_taken.clear();
-    FormTest::TearDown();
-  }
-
   // One caller's application, its board named board.
   std::string apply(const char* board) {
-    app::clearstruct();
-    set(app::info.BBSName, board);
-    set(app::info.HUB, "Local HUB");
+    app::clearstruct(form);
+    set(info.BBSName, board);
+    set(info.HUB, "Local HUB");
     vc.type(" ");
-    app::write_application();
-    EXPECT_EQ(app::exit_status, 0);
-    return app::file2;
+    app::write_application(form);
+    EXPECT_EQ(form.exit_status, 0);
+    return form.file2;
   }
 };
 
 // The second caller of a board of the same name gets the next free name; the first caller's file
 // stays as it was, and a link put at the next name is never followed.
 TEST_F(SharedInboxTest, ASecondCallerOfTheSameBoardNeverReplacesTheFirst) {
-  app::never_replace = true;
+  form.never_replace = true;
   EXPECT_EQ(apply("Owl"), "Owl,.txt");
-  EXPECT_EQ(app::file_name_taken, "");
+  EXPECT_EQ(form.file_name_taken, "");
   std::filesystem::create_symlink(vc.directory() / "elsewhere.txt", vc.directory() / "Owl,~1.txt");
   EXPECT_EQ(apply("Owl Two"), "OwlTwo,.txt");
   EXPECT_EQ(apply("Owl"), "Owl,~2.txt");
-  EXPECT_EQ(app::file_name_taken, "Owl,.txt");
+  EXPECT_EQ(form.file_name_taken, "Owl,.txt");
   EXPECT_EQ(vc.file_contents("Owl,.txt"), "0992,Owl,,,,,,,,,,,,,,,,,,,Local HUB");
   EXPECT_EQ(vc.file_contents("Owl,~2.txt"), "0992,Owl,,,,,,,,,,,,,,,,,,,Local HUB");
   EXPECT_FALSE(std::filesystem::exists(vc.directory() / "elsewhere.txt"));
