@@ -36,12 +36,12 @@ struct ConsoleEndpoint {
   int input_fd = -1;
   int output_fd = -1;
   Kind kind = Kind::stream;
-  std::string term;     // the terminal's type as terminfo names it (what TERM would say)
-  std::string charset;  // the terminal's character set: empty or "UTF-8", else one iconv knows
-  int rows = 25;        // a stream's window
+  std::string term{};     // the terminal's type as terminfo names it (what TERM would say)
+  std::string charset{};  // the terminal's character set: empty or "UTF-8", else one iconv knows
+  int rows = 25;          // a stream's window
   int cols = 80;
   // The protocol spoken on the connection (telnet), or none: its bytes as they are.
-  std::shared_ptr<ByteFilter> filter;
+  std::shared_ptr<ByteFilter> filter{};
 };
 
 // The console on the endpoint, or why it cannot be opened (a descriptor not open or of the

@@ -158,16 +158,18 @@ std::optional<std::string> unusable_terminal(const TerminalFile& terminal) {
 }
 
 // Why terminfo's entry for the terminal will not do, or nothing when it will. term: the type as
-// named (null where nothing names it), and where it was named.
+// TERM names it (null where it is not set), or as the program gave it (named_by_term false).
 std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>& info,
-                                                  const char* term, const char* where = "TERM") {
+                                                  const char* term, bool named_by_term = true) {
   if (term == nullptr || *term == '\0')
-    return std::string(where) + " is not set; set it to the terminal's type";
+    return named_by_term ? "TERM is not set; set it to the terminal's type"
+                         : "no terminal type was given";
   const std::string named =
-      "the terminal type \"" + shown_as_ascii(term) + "\" (" + std::string(where) + ")";
+      "the terminal type \"" + shown_as_ascii(term) + "\"" + (named_by_term ? " (TERM)" : "");
   if (!info) return named + " is not known to terminfo";
   if (auto problem = unusable_capabilities(info->capabilities))
-    return named + " " + *problem + "; set TERM to the terminal's real type";
+    return named + " " + *problem +
+           (named_by_term ? "; set TERM to the terminal's real type" : "; give its real type");
   return std::nullopt;
 }
 
@@ -450,7 +452,7 @@ Opened open_console_on(const ConsoleEndpoint& endpoint) {
     if (auto problem = unusable_size(endpoint.output_fd)) return cannot_open(*problem);
   std::optional<Terminfo> info =
       endpoint.term.empty() ? std::nullopt : terminfo_of(endpoint.term.c_str());
-  if (auto problem = unusable_terminal_type(info, endpoint.term.c_str(), "the terminal type"))
+  if (auto problem = unusable_terminal_type(info, endpoint.term.c_str(), false))
     return cannot_open(*problem);
   std::shared_ptr<TerminalCharset> charset;
   if (auto problem = endpoint_charset(endpoint.charset, charset)) return cannot_open(*problem);
