@@ -93,8 +93,9 @@ endforeach()
 # The public headers, named one by one: a header added to kit/ or platform/ is the library's own
 # until it is listed here, and a program on the kit never sees the backends' internals (the key
 # decoder, the terminal's I/O, the Windows console). Each public header includes only public
-# ones; the install test compiles each on its own. The same set on every system: on Windows,
-# platform/terminal/terminal.h is the console backend's interface too.
+# ones; the install test compiles each on its own. The same set on every system (on Windows,
+# platform/terminal/terminal.h is the console backend's interface too), but for the console on
+# given descriptors.
 set(APPGEN_PUBLIC_HEADERS
   kit/cursor.h
   kit/get_int.h
@@ -117,6 +118,12 @@ set(APPGEN_PUBLIC_HEADERS
   platform/terminal/terminal.h
   platform/virtual/virtual_console.h
 )
+# A console on given descriptors is the terminal backend's alone.
+if(NOT WIN32)
+  list(APPEND APPGEN_PUBLIC_HEADERS
+    platform/terminal/byte_filter.h
+    platform/terminal/console_endpoint.h)
+endif()
 install(CODE "
   set(appgen_headers [[${APPGEN_PUBLIC_HEADERS}]])
   set(appgen_header_source [[${PROJECT_SOURCE_DIR}]])
