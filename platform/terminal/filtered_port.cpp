@@ -64,7 +64,8 @@ WriteEnd FilteredPort::write(std::string_view& bytes, const WriteWait& wait) {
   }
 }
 
-// What is owed goes first, within the same wait.
+// What is owed goes first, within the same wait; where the peer takes none of it in that time,
+// the input that came meanwhile is still seen.
 PortEvents FilteredPort::wait(Millis timeout, bool signals) {
   const auto start = std::chrono::steady_clock::now();
   if (!owed_.empty()) {
@@ -76,7 +77,7 @@ PortEvents FilteredPort::wait(Millis timeout, bool signals) {
       case WriteEnd::kInputCame:
         return {.input = true};
       case WriteEnd::kTimedOut:
-        return {};
+        return beneath_->wait(Millis{0}, signals);
       case WriteEnd::kFailed:
         return {.hung_up = true};
     }
