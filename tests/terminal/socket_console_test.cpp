@@ -1,14 +1,18 @@
 // The console on a connection it is given rather than the process's terminal: a socket pair (or
-// loopback TCP, or pipes) with no pseudo-terminal. The kit and the form through open_console_on,
-// the fixed window, a protocol layer's window report, replies and escapes, and the peer hanging
-// up in each way, which ends the run as SIGHUP does and never by SIGPIPE.
+// loopback TCP, or pipes), and a terminal device that is not the program's own. The kit and the
+// form through open_console_on, the fixed window, a protocol layer's window report, replies and
+// escapes, and the peer hanging up in each way, which ends the run as SIGHUP does and never by
+// SIGPIPE.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -233,6 +237,10 @@ class ChildRun {
   bool reaped_ = false;
 };
 
+void connection_send(int fd, std::string_view bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
 ConsoleEndpoint stream_on(int fd, std::string charset = "") {
   return {.input_fd = fd,
           .output_fd = fd,
@@ -276,6 +284,44 @@ INSTANTIATE_TEST_SUITE_P(Charsets, KitOnASocket,
                          ::testing::Values(TypedName{"Utf8", "", "Caf\xc3\xa9", "Caf\x82"},
                                            TypedName{"CodePage437", "CP437", "Caf\x82", "Caf\x82"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal device given (a serial line's kind, here a pseudo-terminal that is not the
+// program's own): raw while the field is read, its modes as found once the run is over.
+TEST(KitOnAGivenTerminal, TheDeviceIsTakenRawAndGivenBackAsFound) {
+  int master = -1;
+  int slave = -1;
+  winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(slave, &found), 0);
+  ConsoleEndpoint endpoint{.input_fd = slave,
+                           .output_fd = slave,
+                           .kind = ConsoleEndpoint::Kind::terminal,
+                           .term = "xterm-256color"};
+  {
+    ChildRun child(endpoint, master, [](std::string& said) {
+      char name[31] = "";
+      con::clrscr();
+      con::printf("Name: ");
+      kit::getcstr(30, kit::kExitEnter, 0, 1, 0, name, 1);
+      said = name;
+      return 0;
+    });
+    PeerTerminal peer(master);
+    ASSERT_TRUE(peer.wait_for_text("Name:")) << peer.screen_text();
+    termios taken{};
+    ASSERT_EQ(::tcgetattr(slave, &taken), 0);
+    EXPECT_EQ(taken.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    connection_send(master, "Pat\r");
+    EXPECT_EQ(child.report(), "finished 0|Pat");
+  }
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  ::close(slave);
+  ::close(master);
+}
 
 // A caller who hangs up in the middle of a field ends the run as a hang-up: no file written.
 TEST(FormOnASocket, AHangUpMidFieldEndsTheRunAsSigHupWithNoFile) {
