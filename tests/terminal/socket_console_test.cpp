@@ -483,6 +483,29 @@ TEST_F(SocketConsoleTest, AProtocolsWindowReportRedrawsAndItsRepliesAndEscapesGo
   EXPECT_EQ(console_->read_key().chr, '~');
 }
 
+// A peer that takes no more output still gets the quit keys heard: the write waits for room and
+// for what the peer types alike.
+TEST_F(SocketConsoleTest, TheQuitKeysLeaveWhileThePeerTakesNoOutput) {
+  make_console();
+  frame();
+  connection_.send("\x1c");  // Ctrl-\ .
+  bool left = false;
+  int rounds = 0;
+  try {
+    for (; rounds < 4096; ++rounds) {
+      for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col)
+          console_->screen().set_cell(row, col, {static_cast<std::uint8_t>('a' + rounds % 26), 7});
+      console_->flush();
+    }
+  } catch (const platform::QuitKeysTyped&) {
+    left = true;
+  }
+  EXPECT_TRUE(left);
+  EXPECT_GT(connection_.received().size(), 100'000u)
+      << "left before output waited, after " << rounds << " frames";
+}
+
 // Ctrl-Z has no job control to stop the program on a connection: refused with the bell.
 TEST_F(SocketConsoleTest, CtrlZIsRefusedWithTheBell) {
   make_console();
