@@ -192,10 +192,6 @@ bool use_utf8_characters() {
   return utf8_locale();
 }
 
-bool term_begins(const std::string& term, const char* prefix) {
-  return term.starts_with(prefix);
-}
-
 std::string term_of_environment() {
   const char* term = std::getenv("TERM");
   return term == nullptr ? std::string() : std::string(term);
@@ -227,8 +223,8 @@ TerminalLink link_to(int input, int output, bool shared, bool own_job_control) {
 WireOptions wire_for(const std::string& term, std::shared_ptr<TerminalCharset> charset) {
   return {
       .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
-      .meta_sends_escape = term_begins(term, "xterm"),
-      .linux_console = term_begins(term, "linux"),
+      .meta_sends_escape = term.starts_with("xterm"),
+      .linux_console = term.starts_with("linux"),
       .charset = std::move(charset),
   };
 }
