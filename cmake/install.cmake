@@ -94,8 +94,9 @@ endforeach()
 # until it is listed here, and a program on the kit never sees the backends' internals (the key
 # decoder, the terminal's I/O, the Windows console) nor the emulated machine's (the BIOS and its
 # state, the tests' seams: bios.h, machine.h, console_state.h, file_faults.h). Each public header
-# includes only public ones; the install test compiles each on its own. The same set on every system: on Windows,
-# platform/terminal/terminal.h is the console backend's interface too.
+# includes only public ones; the install test compiles each on its own. The same set on every
+# system (on Windows, platform/terminal/terminal.h is the console backend's interface too), but
+# for the console on given descriptors.
 set(APPGEN_PUBLIC_HEADERS
   kit/cursor.h
   kit/get_int.h
@@ -129,6 +130,12 @@ set(APPGEN_PUBLIC_HEADERS
   platform/screen.h
   platform/tone.h
 )
+# A console on given descriptors is the terminal backend's alone.
+if(NOT WIN32)
+  list(APPEND APPGEN_PUBLIC_HEADERS
+    platform/terminal/byte_filter.h
+    platform/terminal/console_endpoint.h)
+endif()
 install(CODE "
   set(appgen_headers [[${APPGEN_PUBLIC_HEADERS}]])
   set(appgen_header_source [[${PROJECT_SOURCE_DIR}]])

@@ -72,6 +72,7 @@ APPGEN_API RunOutcome run(const Opener& open, const std::function<int()>& body);
 // ---- given by the backend the program is linked with (the terminal's or the Windows one) ----
 
 // The console of the system the program runs on: the terminal, or the Windows console window.
+// (open_console_on, platform/terminal/console_endpoint.h, opens one on a connection instead.)
 // A start that lacks descriptors or memory throws std::system_error (or std::bad_alloc) naming
 // the step and its cause, out of run, the console untouched.
 APPGEN_API Opened open_console();

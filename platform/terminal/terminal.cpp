@@ -23,10 +23,14 @@
 #include "platform/charset/cp437.h"
 #include "platform/charset/locale_charset.h"
 #include "platform/console/screen.h"
+#include "platform/terminal/console_endpoint.h"
+#include "platform/terminal/filtered_port.h"
+#include "platform/terminal/socket_port.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/tty_port.h"
 
 namespace platform {
 namespace {
@@ -137,24 +141,35 @@ std::optional<TerminalSize> measured_size(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-// Why the program cannot run on the terminal, or nothing when it can.
-std::optional<std::string> unusable_terminal(const TerminalFile& terminal) {
-  if (!terminal.problem().empty()) return terminal.problem();
-  std::optional<TerminalSize> size = measured_size(terminal.output_fd());
+// Why the program cannot run on a terminal whose output is fd, for its size, or nothing when it
+// can.
+std::optional<std::string> unusable_size(int fd) {
+  std::optional<TerminalSize> size = measured_size(fd);
   if (size && (size->cols < Screen::kCols || size->rows < Screen::kRows))
     return "the terminal is " + size_text(size->cols, size->rows) + " (columns x rows); it needs " +
            size_text(Screen::kCols, Screen::kRows) + ". Enlarge it and start again.";
   return std::nullopt;
 }
 
-// Why terminfo's entry for the terminal will not do, or nothing when it will.
-std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>& info) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
-  const std::string named = "the terminal type \"" + shown_as_ascii(term) + "\" (TERM)";
+// Why the program cannot run on the terminal, or nothing when it can.
+std::optional<std::string> unusable_terminal(const TerminalFile& terminal) {
+  if (!terminal.problem().empty()) return terminal.problem();
+  return unusable_size(terminal.output_fd());
+}
+
+// Why terminfo's entry for the terminal will not do, or nothing when it will. term: the type as
+// TERM names it (null where it is not set), or as the program gave it (named_by_term false).
+std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>& info,
+                                                  const char* term, bool named_by_term = true) {
+  if (term == nullptr || *term == '\0')
+    return named_by_term ? "TERM is not set; set it to the terminal's type"
+                         : "no terminal type was given";
+  const std::string named =
+      "the terminal type \"" + shown_as_ascii(term) + "\"" + (named_by_term ? " (TERM)" : "");
   if (!info) return named + " is not known to terminfo";
   if (auto problem = unusable_capabilities(info->capabilities))
-    return named + " " + *problem + "; set TERM to the terminal's real type";
+    return named + " " + *problem +
+           (named_by_term ? "; set TERM to the terminal's real type" : "; give its real type");
   return std::nullopt;
 }
 
@@ -177,29 +192,43 @@ bool use_utf8_characters() {
   return utf8_locale();
 }
 
-bool term_begins(const char* prefix) {
+std::string term_of_environment() {
   const char* term = std::getenv("TERM");
-  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+  return term == nullptr ? std::string() : std::string(term);
 }
 
-bool on_linux_console() {
-  return term_begins("linux");
+// The terminal is the program's controlling one.
+bool controlling(int fd) {
+  return ::tcgetsid(fd) == ::getsid(0);
 }
 
-TerminalLink link_to(const TerminalFile& terminal) {
-  const int output = terminal.output_fd();
+// A terminal device's link: the program's own terminal, whose job control is the program's, or
+// another one (a serial line), where a stop would leave its user with nothing to continue it.
+TerminalLink link_to(int input, int output, bool shared, bool own_job_control) {
   return {
-      .input_fd = terminal.input_fd(),
+      .input_fd = input,
       .output_fd = output,
-      .shared = terminal.shared(),
-      .meta_sends_escape = term_begins("xterm"),
-      .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
+      .shared = shared,
       .measure =
           [output] {
             return measured_size(output).value_or(TerminalSize{Screen::kRows, Screen::kCols});
           },
-      .resizes_signalled = ::tcgetsid(terminal.input_fd()) == ::getsid(0),
-      .job_control = stop_can_be_continued,
+      .resizes_signalled = controlling(input),
+      .job_control =
+          own_job_control ? std::function<bool()>(stop_can_be_continued) : std::function<bool()>(),
+  };
+}
+
+// How the console speaks to a terminal of type term.
+// typed_ahead: what the terminal sent before the console took it, read first.
+WireOptions wire_for(const std::string& term, std::shared_ptr<TerminalCharset> charset,
+                     std::string typed_ahead = {}) {
+  return {
+      .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
+      .meta_sends_escape = term.starts_with("xterm"),
+      .linux_console = term.starts_with("linux"),
+      .charset = std::move(charset),
+      .typed_ahead = std::move(typed_ahead),
   };
 }
 
@@ -227,9 +256,8 @@ void stop_as_background_job() {
 // Started in the background, the program waits stopped until it is brought to the foreground,
 // before it changes anything on the terminal; where no shell could bring it there (its process
 // group orphaned, or the stop did not happen, as no continue came), why it cannot run.
-std::optional<std::string> wait_for_foreground(const TerminalFile& terminal,
-                                               TerminalSignals& signals) {
-  while (in_background(terminal.input_fd())) {
+std::optional<std::string> wait_for_foreground(int input_fd, TerminalSignals& signals) {
+  while (in_background(input_fd)) {
     bool stopped = stop_can_be_continued();
     if (stopped) {
       stop_as_background_job();
@@ -292,17 +320,19 @@ std::shared_ptr<const Utf8Encoder> locale_charset(const std::string& codeset,
   }
 }
 
-// The terminal taken for one run: its descriptor, the signal handlers and the console on it.
+// The terminal taken for one run: its descriptor (none for a connection the program was given),
+// the signal handlers and the console on it, over its port.
 class TerminalRun : public Session {
  public:
   TerminalRun(std::unique_ptr<TerminalFile> terminal, std::unique_ptr<TerminalSignals> signals,
-              Terminfo info, TerminalLink link)
+              Terminfo info, const std::string& term,
+              std::function<std::unique_ptr<TerminalPort>(SignalSource&)> make_port,
+              WireOptions wire)
       : terminal_(std::move(terminal)),
         signals_(std::move(signals)),
-        console_(std::move(link), *signals_, std::move(info.capabilities),
+        console_(make_port(*signals_), std::move(wire), std::move(info.capabilities),
                  KeyDecoder(info.keys, KeyDecoder::esc_timeout_from(std::getenv("ESCDELAY")),
-                            key_table::keypad_family(std::getenv("TERM"))),
-                 on_linux_console()) {}
+                            key_table::keypad_family(term.c_str()))) {}
 
   Console& console() override { return console_; }
 
@@ -321,31 +351,123 @@ Opened cannot_open(std::string problem) {
   return {.session = nullptr, .problem = std::move(problem)};
 }
 
+// The entry of term, or why it will not do.
+std::optional<Terminfo> terminfo_of(const char* term) {
+  std::optional<Terminfo> info = read_terminfo(term);
+  if (!info)
+    throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
+  return info;
+}
+
+// Nothing, or why the screen's characters cannot be composed.
+std::optional<std::string> lacking_utf8_locale() {
+  if (use_utf8_characters()) return std::nullopt;
+  throw_if_lacking_resources(errno_of_a_locale_load(), "cannot load the UTF-8 locale");
+  return "no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
+         "(or another UTF-8 locale) and start again";
+}
+
+// Why descriptor fd of an endpoint will not do, or nothing.
+std::optional<std::string> unusable_descriptor(int fd, ConsoleEndpoint::Kind kind) {
+  const std::string named = "descriptor " + std::to_string(fd);
+  if (fd < 0 || ::fcntl(fd, F_GETFL) < 0) return named + " is not open";
+  const bool terminal = ::isatty(fd) != 0;
+  if (kind == ConsoleEndpoint::Kind::terminal && !terminal) return named + " is not a terminal";
+  if (kind == ConsoleEndpoint::Kind::stream && terminal)
+    return named + " is a terminal; open it as one";
+  return std::nullopt;
+}
+
+// The endpoint's character set, or why there is none. Null for UTF-8.
+std::optional<std::string> endpoint_charset(const std::string& name,
+                                            std::shared_ptr<TerminalCharset>& charset) {
+  if (name.empty() || name == "UTF-8" || name == "utf-8") return std::nullopt;
+  try {
+    charset = std::make_shared<TerminalCharset>(name);
+  } catch (const std::system_error& error) {
+    throw_if_lacking_resources(error.code().value(), "cannot convert the terminal's characters");
+    return "the character set \"" + shown_as_ascii(name.c_str()) + "\" is not known to iconv";
+  }
+  return std::nullopt;
+}
+
+// The port of an endpoint: a terminal device's modes, or a stream's fixed window, under the
+// protocol spoken on it.
+std::function<std::unique_ptr<TerminalPort>(SignalSource&)> port_maker(
+    const ConsoleEndpoint& endpoint) {
+  return [endpoint](SignalSource& signals) -> std::unique_ptr<TerminalPort> {
+    std::unique_ptr<TerminalPort> port;
+    std::function<void(TerminalSize)> window_reported;
+    if (endpoint.kind == ConsoleEndpoint::Kind::terminal) {
+      const bool own = controlling(endpoint.input_fd);
+      port = std::make_unique<TtyPort>(link_to(endpoint.input_fd, endpoint.output_fd, true, own),
+                                       signals);
+    } else {
+      auto socket = std::make_unique<SocketPort>(endpoint.input_fd, endpoint.output_fd, signals,
+                                                 TerminalSize{endpoint.rows, endpoint.cols});
+      window_reported = [raw = socket.get()](TerminalSize size) { raw->set_size(size); };
+      port = std::move(socket);
+    }
+    if (!endpoint.filter) return port;
+    return std::make_unique<FilteredPort>(std::move(port), endpoint.filter,
+                                          std::move(window_reported));
+  };
+}
+
 }  // namespace
 
 Opened open_console() {
   auto terminal = std::make_unique<TerminalFile>();
   if (auto problem = unusable_terminal(*terminal)) return cannot_open(*problem);
-  std::optional<Terminfo> info = read_terminfo(nullptr);
-  if (!info)
-    throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
-  if (auto problem = unusable_terminal_type(info)) return cannot_open(*problem);
+  std::optional<Terminfo> info = terminfo_of(nullptr);
+  const std::string term = term_of_environment();
+  if (auto problem = unusable_terminal_type(info, std::getenv("TERM")))
+    return cannot_open(*problem);
   const std::string codeset = environment_codeset();
-  if (!use_utf8_characters()) {
-    throw_if_lacking_resources(errno_of_a_locale_load(), "cannot load the UTF-8 locale");
-    return cannot_open(
-        "no UTF-8 locale is installed, and the screen's characters need one; install C.UTF-8 "
-        "(or another UTF-8 locale) and start again");
-  }
+  if (auto problem = lacking_utf8_locale()) return cannot_open(*problem);
   auto signals = std::make_unique<TerminalSignals>();
-  if (auto problem = wait_for_foreground(*terminal, *signals)) return cannot_open(*problem);
+  if (auto problem = wait_for_foreground(terminal->input_fd(), *signals))
+    return cannot_open(*problem);
   end_if_signalled(*signals);
-  TerminalLink link = link_to(*terminal);
-  link.charset = terminal_charset(*terminal, codeset, link.typed_ahead);
-  use_locale_charset(locale_charset(codeset, link.charset));
+  TerminalLink link =
+      link_to(terminal->input_fd(), terminal->output_fd(), terminal->shared(), true);
+  std::string typed_ahead;
+  std::shared_ptr<TerminalCharset> charset = terminal_charset(*terminal, codeset, typed_ahead);
+  use_locale_charset(locale_charset(codeset, charset));
   end_if_signalled(*signals);
-  return {.session = std::make_unique<TerminalRun>(std::move(terminal), std::move(signals),
-                                                   std::move(*info), std::move(link)),
+  auto make_port = [link = std::move(link)](SignalSource& signals) {
+    return std::make_unique<TtyPort>(link, signals);
+  };
+  return {.session = std::make_unique<TerminalRun>(
+              std::move(terminal), std::move(signals), std::move(*info), term, make_port,
+              wire_for(term, std::move(charset), std::move(typed_ahead))),
+          .problem = {}};
+}
+
+// As open_console, on the endpoint's descriptors: the terminal type and character set as it
+// names them, the locale's set for the file's name and the lines printed alone.
+Opened open_console_on(const ConsoleEndpoint& endpoint) {
+  for (int fd : {endpoint.input_fd, endpoint.output_fd})
+    if (auto problem = unusable_descriptor(fd, endpoint.kind)) return cannot_open(*problem);
+  if (endpoint.kind == ConsoleEndpoint::Kind::terminal)
+    if (auto problem = unusable_size(endpoint.output_fd)) return cannot_open(*problem);
+  std::optional<Terminfo> info =
+      endpoint.term.empty() ? std::nullopt : terminfo_of(endpoint.term.c_str());
+  if (auto problem = unusable_terminal_type(info, endpoint.term.c_str(), false))
+    return cannot_open(*problem);
+  std::shared_ptr<TerminalCharset> charset;
+  if (auto problem = endpoint_charset(endpoint.charset, charset)) return cannot_open(*problem);
+  const std::string codeset = environment_codeset();
+  if (auto problem = lacking_utf8_locale()) return cannot_open(*problem);
+  auto signals = std::make_unique<TerminalSignals>();
+  if (endpoint.kind == ConsoleEndpoint::Kind::terminal)
+    if (auto problem = wait_for_foreground(endpoint.input_fd, *signals))
+      return cannot_open(*problem);
+  end_if_signalled(*signals);
+  use_locale_charset(locale_charset(codeset, nullptr));
+  return {.session = std::make_unique<TerminalRun>(nullptr, std::move(signals), std::move(*info),
+                                                   endpoint.term, port_maker(endpoint),
+                                                   wire_for(endpoint.term, std::move(charset))),
           .problem = {}};
 }
 

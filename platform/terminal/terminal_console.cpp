@@ -1,12 +1,8 @@
 #include "platform/terminal/terminal_console.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -49,17 +45,6 @@ std::string linux_bell(unsigned hz, unsigned ms) {
   return {sequence, static_cast<std::size_t>(n)};
 }
 
-// Every key arrives as bytes: no signal keys, no flow control, no carriage-return translation
-// (Enter must stay 13, Ctrl-J 10), eight bits.
-termios raw_modes(termios modes) {
-  modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK | INPCK);
-  modes.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
-  modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
-
 // The notice on a terminal too small for the form, in the longest wording its width shows whole.
 std::string too_small_notice(TerminalSize size) {
   const std::string needed = size_text(Screen::kCols, Screen::kRows);
@@ -74,29 +59,24 @@ std::string too_small_notice(TerminalSize size) {
   return needed;
 }
 
-OutputEncoding output_encoding(const TerminalLink& link) {
-  if (link.encoding) return *link.encoding;
-  return link.charset ? OutputEncoding::in(*link.charset) : OutputEncoding::utf8();
+OutputEncoding output_encoding(const WireOptions& wire) {
+  if (wire.encoding) return *wire.encoding;
+  return wire.charset ? OutputEncoding::in(*wire.charset) : OutputEncoding::utf8();
 }
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
-                                 TerminalCapabilities capabilities, KeyDecoder decoder,
-                                 bool linux_console)
-    : link_(std::move(link)),
-      signals_(signals),
+TerminalConsole::TerminalConsole(std::unique_ptr<TerminalPort> port, WireOptions wire,
+                                 TerminalCapabilities capabilities, KeyDecoder decoder)
+    : port_(std::move(port)),
+      wire_(std::move(wire)),
       caps_(std::move(capabilities)),
       decoder_(std::move(decoder)),
       key_log_(KeyLog::from_environment([this](const std::string& line) { write_error(line); })),
-      linux_console_(linux_console),
-      start_(link_.clock()),
+      start_(wire_.clock()),
       tick_clock_(start_),
-      size_(link_.measure()),
-      writer_(caps_, output_encoding(link_)) {
-  termios found{};
-  if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
-  if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
+      size_(port_->measure()),
+      writer_(caps_, output_encoding(wire_)) {
   decoder_.keep_sequences(key_log_.active());
   hold_keys_while_too_small();
   answer(SessionEvent::kStart);
@@ -116,30 +96,16 @@ void TerminalConsole::answer(SessionEvent event) {
 // the rest of the step to the session's answer to that. Stops are stop()'s, which waits
 // stopped in between.
 void TerminalConsole::run(SessionStep step) {
-  if (step.take_modes) take_modes();
+  if (step.take_modes) port_->take();
   if (step.take_screen) take_screen();
   if (step.push_key_reports) push_key_reports();
   if (step.redraw) redraw_at_new_size();
   if (step.give_back && !give_back_in_time(step.pop_key_reports))
     step = session_.on(SessionEvent::kOutputBlocked);
   if (step.await_answer) await_answer();
-  if (step.give_modes_back) give_modes_back();
+  if (step.give_modes_back) port_->give_back();
   if (step.refuse_key) refuse_key();
   if (step.prepare_for_crash) prepare_for_crash();
-}
-
-void TerminalConsole::take_modes() {
-  if (found_flags_ >= 0) ::fcntl(link_.output_fd, F_SETFL, found_flags_ | O_NONBLOCK);
-  if (!found_modes_) return;
-  termios raw = raw_modes(*found_modes_);
-  ::tcsetattr(link_.input_fd, TCSANOW, &raw);
-}
-
-// At once, not after the output drained: a terminal that reads no output would hold it up.
-void TerminalConsole::give_modes_back() {
-  if (found_modes_) ::tcsetattr(link_.input_fd, TCSANOW, &*found_modes_);
-  ::tcflush(link_.input_fd, TCIFLUSH);
-  if (found_flags_ >= 0) ::fcntl(link_.output_fd, F_SETFL, found_flags_);
 }
 
 // The first time, the terminal is asked whether it speaks the kitty keyboard protocol, and for
@@ -149,7 +115,7 @@ void TerminalConsole::give_modes_back() {
 void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
-  if (link_.meta_sends_escape) out_ += kMetaSendsEscape;
+  if (wire_.meta_sends_escape) out_ += kMetaSendsEscape;
   out_ += caps_.normal_attributes;
   if (!key_reports_asked_) {
     out_ += kAskKeyReports;
@@ -163,7 +129,7 @@ void TerminalConsole::take_screen() {
 // its last row, as the shell expects it.
 std::string TerminalConsole::reset_bytes(bool pop_key_reports) const {
   std::string bytes = pop_key_reports ? std::string(kPopKeyReports) : std::string();
-  if (link_.meta_sends_escape) bytes += kMetaAsFound;
+  if (wire_.meta_sends_escape) bytes += kMetaAsFound;
   bytes += caps_.normal_attributes;
   if (size_.rows > 0) bytes += caps_.move_to(size_.rows - 1, 0);
   bytes += caps_.cursor_shown;
@@ -177,16 +143,17 @@ std::string TerminalConsole::reset_bytes(bool pop_key_reports) const {
 void TerminalConsole::prepare_for_crash() {
   TerminalSession crashed = session_;
   SessionStep crash = crashed.on(SessionEvent::kCrash);
-  if (!found_modes_ || !crash.give_modes_back) {
-    forget_crash_restore();
+  if (!crash.give_modes_back) {
+    port_->on_crash_leave_alone();
     return;
   }
   std::string bytes;
   if (crash.give_back) {
-    if (linux_console_) bytes = std::string(kLinuxBellSilenced) + std::string(kLinuxBellDefaults);
+    if (wire_.linux_console)
+      bytes = std::string(kLinuxBellSilenced) + std::string(kLinuxBellDefaults);
     bytes += reset_bytes(crash.pop_key_reports);
   }
-  prepare_crash_restore(link_.output_fd, *found_modes_, bytes, found_flags_);
+  port_->on_crash_give_back(bytes);
 }
 
 void TerminalConsole::restore() {
@@ -204,12 +171,12 @@ bool TerminalConsole::give_back_in_time(bool pop_key_reports) {
   silence_linux_bell();
   if (tone_pitch_set_) out_ += kLinuxBellDefaults;
   out_ += reset_bytes(pop_key_reports);
-  const int limit = static_cast<int>(kRestoreLimit.count());
+  const WriteWait limit{.limit = kRestoreLimit};
   std::string_view bytes = out_;
-  bool written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
-  if (!written && bytes.size() == out_.size() && ::tcflush(link_.output_fd, TCOFLUSH) == 0) {
+  bool written = port_->write(bytes, limit) == WriteEnd::kWritten;
+  if (!written && bytes.size() == out_.size() && port_->discard_output()) {
     bytes = out_;
-    written = write_all(link_.output_fd, bytes, -1, limit) == WriteEnd::kWritten;
+    written = port_->write(bytes, limit) == WriteEnd::kWritten;
   }
   out_.clear();
   return written;
@@ -224,13 +191,11 @@ void TerminalConsole::await_answer() {
   const Millis deadline = asked_at_ + kAnswerLimit;
   for (int reads = 0; key_reports_asked_ && !attributes_answered_ && reads < kMostReads; ++reads) {
     Millis left = deadline - now();
-    pollfd input{link_.input_fd, POLLIN, 0};
-    if (left <= Millis{0} || ::poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
-    char bytes[4096];
-    ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
-    if (n <= 0) return;
+    if (left <= Millis{0} || !port_->wait(left, false).input) return;
+    std::string bytes;
+    if (port_->read(bytes) == ReadEnd::kHungUp) return;
     std::vector<Keystroke> keys;
-    decoder_.feed({bytes, static_cast<std::size_t>(n)}, now(), keys);
+    decoder_.feed(bytes, now(), keys);
     attributes_answered_ = decoder_.collect_notes().device_attributes_replies > 0;
   }
 }
@@ -274,9 +239,7 @@ void TerminalConsole::compose_frame() {
 // Nothing is known of what the terminal shows; on one too small, a notice covers its last row.
 void TerminalConsole::forget_front() {
   front_.forget(size_.rows, size_.cols, visible_rows(), visible_cols());
-  // The console leaves the output modes as it found them.
-  front_.newline_returns =
-      found_modes_ && (found_modes_->c_oflag & OPOST) != 0 && (found_modes_->c_oflag & ONLCR) != 0;
+  front_.newline_returns = port_->newline_returns();
   front_known_ = true;
   notice_.clear();
   if (!too_small()) return;
@@ -316,7 +279,7 @@ bool TerminalConsole::send() {
   bool whole = true;
   for (;;) {
     std::string_view left = out_;
-    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), -1, link_.input_fd);
+    WriteEnd end = port_->write(left, {.until_signal = true, .until_input = true});
     if (end == WriteEnd::kWritten) break;
     if (end == WriteEnd::kFailed) end_run_by(SIGHUP);  // the terminal is gone
     if (!waited) keys_.pause(KeyQueue::Pause::kOutputWaits, began);
@@ -341,7 +304,7 @@ bool TerminalConsole::send() {
 // ---- input and waiting ----
 
 Millis TerminalConsole::now() const {
-  return std::chrono::duration_cast<Millis>(link_.clock() - start_);
+  return std::chrono::duration_cast<Millis>(wire_.clock() - start_);
 }
 
 // Bytes are read in as they come, also while keys wait, so that each key is timed from when it
@@ -388,28 +351,29 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
 // Signals are answered before the bytes that came with them are read: a terminating one ends the
 // run before the keys typed alongside it act.
 void TerminalConsole::wait_for_input(Millis timeout) {
-  if (!link_.typed_ahead.empty()) take_bytes(std::exchange(link_.typed_ahead, {}));
-  if (!link_.resizes_signalled)
+  if (!wire_.typed_ahead.empty()) take_bytes(std::exchange(wire_.typed_ahead, {}));
+  const ResizeNews news = port_->resize_news();
+  if (news == ResizeNews::kPolled)
     timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
-  pollfd fds[2] = {{link_.input_fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-  int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
-  if (ready < 0 && errno != EINTR)
-    throw std::system_error(errno, std::generic_category(), "waiting for the terminal");
-  if (ready < 0 || (fds[1].revents & POLLIN)) answer_signals();
-  if (!link_.resizes_signalled) measure_unsignalled_size();
-  if (ready > 0 && (fds[0].revents & POLLIN))
+  PortEvents events = port_->wait(timeout);
+  if (events.error != 0)
+    throw std::system_error(events.error, std::generic_category(), "waiting for the terminal");
+  if (events.signalled) answer_signals();
+  if (news != ResizeNews::kSignalled) measure_unsignalled_size();
+  if (events.input)
     read_terminal();
-  else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+  else if (events.hung_up)
     end_run_by(SIGHUP);
   release_stalled_input();
 }
 
 void TerminalConsole::read_terminal() {
-  char bytes[4096];
-  ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) end_run_by(SIGHUP);  // the terminal is gone
-  take_bytes({bytes, static_cast<std::size_t>(n)});
+  std::string read;
+  ReadEnd end = port_->read(read);
+  if (end == ReadEnd::kHungUp) end_run_by(SIGHUP);  // the terminal is gone
+  measure_in_band_size();
+  if (end == ReadEnd::kNothing) return;
+  take_bytes(read);
 }
 
 void TerminalConsole::take_bytes(std::string_view read) {
@@ -419,13 +383,18 @@ void TerminalConsole::take_bytes(std::string_view read) {
   std::vector<Keystroke> keys;
   std::string_view typed = read;
   std::string decoded;
-  if (link_.charset) {
-    decoded = link_.charset->decode(typed);
+  if (wire_.charset) {
+    decoded = wire_.charset->decode(typed);
     typed = decoded;
   }
   decoder_.feed(typed, at, keys);
   key_log_.record_read(at, read, keys, decoder_.notes());
   receive_keys(keys, at);
+}
+
+// A window size that came with the bytes just read is drawn for before the keys read with it act.
+void TerminalConsole::measure_in_band_size() {
+  if (port_->resize_news() == ResizeNews::kInBand) measure_unsignalled_size();
 }
 
 void TerminalConsole::release_stalled_input() {
@@ -505,7 +474,7 @@ void TerminalConsole::announce_dropped() {
 
 // A continue cancels a stop that came before it.
 void TerminalConsole::collect_signals() {
-  PendingSignals came = signals_.collect();
+  PendingSignals came = port_->collect_signals();
   if (pending_.terminate == 0) pending_.terminate = came.terminate;
   pending_.resized = pending_.resized || came.resized;
   pending_.continued = pending_.continued || came.continued;
@@ -526,7 +495,7 @@ void TerminalConsole::answer_signals() {
 }
 
 bool TerminalConsole::stop_can_be_continued() const {
-  return link_.job_control && link_.job_control();
+  return port_->stop_can_be_continued();
 }
 
 // Stopped: the terminal goes back to the shell while the program is stopped, and is taken again
@@ -542,7 +511,11 @@ void TerminalConsole::stop(SessionEvent how) {
   // The continue, and a resize while stopped, are answered by one new frame; a stop that came
   // after the continue stops the program again first.
   while (step.stop_process) {
-    if (give_back_for_stop(step)) stop_unless_continued();
+    if (give_back_for_stop(step))
+      port_->stop_process([this] {
+        collect_signals();
+        return pending_.stop;
+      });
     collect_signals();
     if (pending_.terminate != 0) end_run_by(pending_.terminate);
     step = pending_.stop ? session_.on(SessionEvent::kStopSignal, stop_can_be_continued())
@@ -568,8 +541,8 @@ bool TerminalConsole::give_back_for_stop(SessionStep step) {
   std::string_view left = out_;
   const Millis deadline = now() + kRestoreLimit;
   while (!left.empty()) {
-    int limit = static_cast<int>(std::max(Millis{0}, deadline - now()).count());
-    WriteEnd end = write_all(link_.output_fd, left, signals_.wake_fd(), limit);
+    const Millis limit = std::max(Millis{0}, deadline - now());
+    WriteEnd end = port_->write(left, {.limit = limit, .until_signal = true});
     if (end == WriteEnd::kTimedOut) step = session_.on(SessionEvent::kOutputBlocked);
     if (end != WriteEnd::kWoken) break;
     collect_signals();
@@ -579,33 +552,19 @@ bool TerminalConsole::give_back_for_stop(SessionStep step) {
   // What did not go out goes before the bytes that take the terminal again, so that the terminal
   // sees itself given back whole, the key protocol's pop included.
   out_.erase(0, out_.size() - left.size());
-  if (step.give_modes_back) give_modes_back();
+  if (step.give_modes_back) port_->give_back();
   if (step.prepare_for_crash) prepare_for_crash();
   return pending_.stop;
 }
 
-// With the job-control signals held off, so that a continue that came by now is seen before the
-// stop.
-void TerminalConsole::stop_unless_continued() {
-  sigset_t held;
-  sigset_t before;
-  sigemptyset(&held);
-  sigaddset(&held, SIGCONT);
-  sigaddset(&held, SIGTSTP);
-  ::sigprocmask(SIG_BLOCK, &held, &before);
-  collect_signals();
-  if (pending_.stop) ::kill(::getpid(), SIGSTOP);
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
 // A size that differs from the one drawn for is answered as SIGWINCH would be.
 void TerminalConsole::measure_unsignalled_size() {
-  TerminalSize size = link_.measure();
+  TerminalSize size = port_->measure();
   if (size.rows != size_.rows || size.cols != size_.cols) answer(SessionEvent::kResize);
 }
 
 void TerminalConsole::redraw_at_new_size() {
-  TerminalSize size = link_.measure();
+  TerminalSize size = port_->measure();
   if (size.rows > 0 && size.cols > 0) size_ = size;
   hold_keys_while_too_small();
   front_known_ = false;
@@ -628,9 +587,9 @@ std::uint16_t TerminalConsole::tick_count() {
     wait_for_input(Millis{0});
     ++muted_ticks_;
   } else {
-    wait_for_input(until_escape_deadline(tick_clock_.tick_wait(link_.clock())));
+    wait_for_input(until_escape_deadline(tick_clock_.tick_wait(wire_.clock())));
   }
-  return static_cast<std::uint16_t>(tick_clock_.ticks(link_.clock()) + muted_ticks_);
+  return static_cast<std::uint16_t>(tick_clock_.ticks(wire_.clock()) + muted_ticks_);
 }
 
 // ---- speaker and bell ----
@@ -639,7 +598,7 @@ void TerminalConsole::speaker(std::uint32_t hz) {
   if (hz != 0) {
     tone_muted_ = !keys_.tone_starts(now());
     if (tone_muted_) return;
-    if (linux_console_) {
+    if (wire_.linux_console) {
       out_ += linux_bell(hz, kLongestLinuxBellMs);
       tone_pitch_set_ = true;
       linux_bell_sounding_ = true;

@@ -1,11 +1,10 @@
 // The console on a real terminal: the screen drawn by difference into the terminal's bytes,
 // keystrokes decoded from the bytes it sends, the timer from a monotonic clock, the speaker as
-// the terminal's bell. It is given its terminal (two descriptors, a clock, a way to measure the
-// size) so that it runs over pipes as well; open_console (terminal.cpp) gives it the real one. A
-// wait ends the run with TerminalSignal or QuitKeysTyped (platform/run/run.h).
+// the terminal's bell. It speaks the terminal's language over a port (port.h), which carries the
+// bytes: the process's terminal, a socket, pipes in the tests; open_console and open_console_on
+// (terminal.cpp) give it one. A wait ends the run with TerminalSignal or QuitKeysTyped
+// (platform/run/run.h); the port's hang-up ends it as SIGHUP does.
 #pragma once
-
-#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -26,36 +25,21 @@
 #include "platform/terminal/key_log.h"
 #include "platform/terminal/key_queue.h"
 #include "platform/terminal/output_encoding.h"
+#include "platform/terminal/port.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
-#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
 
-struct TerminalSize {
-  int rows = 0;
-  int cols = 0;
-};
-
-struct TerminalLink {
-  int input_fd = -1;   // the terminal's bytes; its modes are set while the console runs
-  int output_fd = -1;  // non-blocking, or made so while the console holds the terminal (shared)
-  // The descriptors are the shell's own (the terminal could not be opened anew): the output is
-  // made non-blocking only while the terminal is taken, its flags put back whenever it is given
-  // back, by a crash too.
-  bool shared = false;
+// What the console speaks over its port besides terminfo's strings, and its clock.
+struct WireOptions {
+  std::function<std::chrono::nanoseconds()> clock;  // monotonic
   // xterm: its meta key, which by default sets the eighth bit of a character (Alt-a typed as
   // U+00E1), sends Esc before the key instead while the terminal is taken.
   bool meta_sends_escape = false;
-  std::function<std::chrono::nanoseconds()> clock;  // monotonic
-  std::function<TerminalSize()> measure;            // the size now: at start and on each resize
-  // The terminal is the controlling one of the program's session, so SIGWINCH tells of each
-  // resize. False where the program leads a session of its own without it (su -c, setsid): the
-  // size is measured at every wait instead, a wait for a key lasting at most kSizeCheckLimit.
-  bool resizes_signalled = true;
-  // Whether a stop now could be continued (the process group has job control); empty: never.
-  std::function<bool()> job_control{};
+  // The terminal is the Linux console, whose bell pitch and length can be set.
+  bool linux_console = false;
   // The terminal's character set where it speaks no UTF-8; empty: UTF-8.
   std::shared_ptr<TerminalCharset> charset{};
   // What the screen's cells go out as (OutputEncoding::cp437 for a terminal with a PC's font);
@@ -74,13 +58,12 @@ class TerminalConsole : public Console {
   // of the first frame went out its answer is waited for at most, if it has not come yet.
   static constexpr Millis kRestoreLimit{1000};
   static constexpr Millis kAnswerLimit{500};
-  // How long a resize may go unseen where no SIGWINCH tells of it.
+  // How long a resize may go unseen where nothing tells of it.
   static constexpr Millis kSizeCheckLimit{250};
 
-  // linux_console: the terminal is the Linux console, whose bell pitch and length can be set.
-  // Sets the terminal's modes; the first flush takes the screen.
-  TerminalConsole(TerminalLink link, SignalSource& signals, TerminalCapabilities capabilities,
-                  KeyDecoder decoder, bool linux_console);
+  // Takes the port's modes; the first flush takes the screen.
+  TerminalConsole(std::unique_ptr<TerminalPort> port, WireOptions wire,
+                  TerminalCapabilities capabilities, KeyDecoder decoder);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -104,8 +87,6 @@ class TerminalConsole : public Console {
   // ---- modes and the screen taken and given back ----
   void answer(SessionEvent event);
   void run(SessionStep step);
-  void take_modes();
-  void give_modes_back();
   void take_screen();
   std::string reset_bytes(bool pop_key_reports) const;
   void prepare_for_crash();
@@ -127,6 +108,7 @@ class TerminalConsole : public Console {
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
   void take_bytes(std::string_view read);
+  void measure_in_band_size();
   void receive_keys(std::vector<Keystroke>& keys, Millis now);
   void answer_notes();
   void push_key_reports();
@@ -148,23 +130,19 @@ class TerminalConsole : public Console {
   bool stop_can_be_continued() const;
   void stop(SessionEvent how);
   bool give_back_for_stop(SessionStep step);
-  void stop_unless_continued();
 
   // ---- speaker ----
   void silence_linux_bell();
 
-  TerminalLink link_;
-  SignalSource& signals_;
+  std::unique_ptr<TerminalPort> port_;
+  WireOptions wire_;
   TerminalCapabilities caps_;
   KeyDecoder decoder_;
   KeyLog key_log_;  // APPGEN_KEYLOG's trace of each read
-  bool linux_console_;
   std::chrono::nanoseconds start_;
   TickClock tick_clock_;
 
   TerminalSession session_;
-  std::optional<termios> found_modes_;
-  int found_flags_ = -1;  // the shared output descriptor's flags as found
   bool key_reports_asked_ = false;
   Millis asked_at_{0};
   bool attributes_answered_ = false;  // the device attributes asked for with the query came

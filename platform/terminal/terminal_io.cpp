@@ -17,10 +17,11 @@ long long monotonic_ms() {
 
 }  // namespace
 
-WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd) {
+WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd,
+                   WriteCall call) {
   const long long deadline = monotonic_ms() + timeout_ms;
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ssize_t n = call(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;

@@ -2,6 +2,10 @@
 // which every byte for the terminal goes, also from a signal handler.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -14,9 +18,13 @@ enum class WriteEnd {
   kFailed,     // the terminal is gone
 };
 
+// One write(2)-like call: what it took, or -1 and errno.
+using WriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+
 // Writes bytes to fd, which must be non-blocking, waiting in poll for it to take more and for
 // wake_fd or input_fd (-1: none) to become readable, at most timeout_ms in all (negative: no
-// limit). Removes what was written from the front of bytes. Async-signal-safe.
-WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd = -1);
+// limit). Removes what was written from the front of bytes. Async-signal-safe where call is.
+WriteEnd write_all(int fd, std::string_view& bytes, int wake_fd, int timeout_ms, int input_fd = -1,
+                   WriteCall call = ::write);
 
 }  // namespace platform

@@ -92,6 +92,7 @@ sigset_t flagged;
 // What a crash puts back; crash_fd -1 while nothing is prepared.
 volatile std::sig_atomic_t crash_fd = -1;
 termios crash_modes{};
+bool crash_has_modes = false;
 int crash_flags = -1;
 // Sized to fit whatever the entry's strings make of the reset; only changed while crash_fd is -1.
 std::string crash_reset;
@@ -127,8 +128,10 @@ void on_crash(int number) {
   if (fd >= 0) {
     std::string_view reset(crash_reset);
     write_all(fd, reset, -1, kCrashWriteMs);
-    ::tcsetattr(fd, TCSANOW, &crash_modes);
-    ::tcflush(fd, TCIFLUSH);
+    if (crash_has_modes) {
+      ::tcsetattr(fd, TCSANOW, &crash_modes);
+      ::tcflush(fd, TCIFLUSH);
+    }
     if (crash_flags >= 0) ::fcntl(fd, F_SETFL, crash_flags);
   }
   // SA_RESETHAND put the default action back; SA_NODEFER lets it act at once.
@@ -241,12 +244,13 @@ PendingSignals TerminalSignals::collect() {
   return pending;
 }
 
-void prepare_crash_restore(int fd, const termios& modes, std::string_view reset, int fd_flags) {
+void prepare_crash_restore(int fd, const termios* modes, std::string_view reset, int fd_flags) {
   crash_fd = -1;  // a crash meanwhile leaves the terminal alone rather than half prepared
   // The fences keep the compiler from moving the plain stores past the descriptor's, which is
   // what tells the handler that they are complete.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  crash_modes = modes;
+  crash_has_modes = modes != nullptr;
+  if (modes != nullptr) crash_modes = *modes;
   crash_flags = fd_flags;
   crash_reset.assign(reset);
   std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -46,9 +46,10 @@ class TerminalSignals : public SignalSource {
 
 // What a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) writes to terminal fd
 // before it ends the process by its default action: reset (whole, however long), then modes put
-// back, pending input discarded, and the descriptor's flags (F_SETFL) put back unless they are -1.
-// Called again whenever reset changes; fd -1 leaves the terminal alone.
-void prepare_crash_restore(int fd, const termios& modes, std::string_view reset, int fd_flags = -1);
+// back and pending input discarded (unless modes is null: a connection that has none), and the
+// descriptor's flags (F_SETFL) put back unless they are -1. Called again whenever reset changes;
+// fd -1 leaves the terminal alone.
+void prepare_crash_restore(int fd, const termios* modes, std::string_view reset, int fd_flags = -1);
 void forget_crash_restore();
 
 // Whether a stop of this process now could be continued: its process group has job control,

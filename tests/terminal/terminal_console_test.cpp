@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/terminal/tty_port.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -100,6 +102,12 @@ std::size_t count(const std::string& text, std::string_view part) {
   return n;
 }
 
+// What a test may change of the console's terminal and wire before it is made.
+struct Connection {
+  platform::TerminalLink link;
+  platform::WireOptions wire;
+};
+
 class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { make_console(); }
@@ -107,20 +115,20 @@ class TerminalConsoleTest : public ::testing::Test {
   // The terminal answers the device attributes asked for with the first frame at once, so that
   // the console never waits for the answer on its way out.
   void make_console(platform::TerminalCapabilities caps = capabilities(),
-                    const std::function<void(platform::TerminalLink&)>& adjust = {},
-                    bool answered = true) {
+                    const std::function<void(Connection&)>& adjust = {}, bool answered = true) {
     console_.reset();
     input_.read_all();
     if (answered) input_.write("\x1b[?62c");
-    platform::TerminalLink link{
-        .input_fd = input_.read_end(),
-        .output_fd = output_.write_end(),
-        .clock = [this] { return now_; },
-        .measure = [this] { return size_; },
+    Connection c{
+        .link = {.input_fd = input_.read_end(),
+                 .output_fd = output_.write_end(),
+                 .measure = [this] { return size_; }},
+        .wire = {.clock = [this] { return now_; }},
     };
-    if (adjust) adjust(link);
-    console_ = std::make_unique<TerminalConsole>(std::move(link), signals_, std::move(caps),
-                                                 platform::KeyDecoder(), false);
+    if (adjust) adjust(c);
+    console_ = std::make_unique<TerminalConsole>(
+        std::make_unique<platform::TtyPort>(std::move(c.link), signals_), std::move(c.wire),
+        std::move(caps), platform::KeyDecoder());
   }
   // The first frame, taken out of the way.
   std::string first_frame() {
@@ -205,20 +213,20 @@ TEST_F(TerminalConsoleTest, TheCellsGoOutInTheLinksEncoding) {
   using platform::OutputEncoding;
   struct Case {
     const char* name;
-    std::function<void(platform::TerminalLink&)> adjust;
+    std::function<void(Connection&)> adjust;
     std::string cells;
   };
   const Case cases[] = {
       {"UTF-8", {}, "Caf\u00e9\u263A\u25CB"},
       {"Latin-1",
-       [](platform::TerminalLink& link) {
-         link.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
+       [](Connection& c) {
+         c.wire.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
        },
        "Caf\xe9oo"},
       {"code page 437, over the character set",
-       [](platform::TerminalLink& link) {
-         link.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
-         link.encoding = OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown);
+       [](Connection& c) {
+         c.wire.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
+         c.wire.encoding = OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown);
        },
        "Caf\x82\x01o"},
   };
@@ -316,9 +324,9 @@ TEST_F(TerminalConsoleTest, KeysWaitWhileTheWindowIsTooSmallAndActInOrderOnceItF
 // and a key is typed.
 TEST_F(TerminalConsoleTest, AReadWaitsForTheWindowToFitBeforeItGivesAKey) {
   int measures_to_fit = 0;
-  make_console(capabilities(), [&](platform::TerminalLink& link) {
-    link.resizes_signalled = false;
-    link.measure = [&] {
+  make_console(capabilities(), [&](Connection& c) {
+    c.link.resizes_signalled = false;
+    c.link.measure = [&] {
       if (measures_to_fit > 0 && --measures_to_fit == 0) {
         size_ = {25, 80};
         input_.write("z");
@@ -365,7 +373,7 @@ TEST_F(TerminalConsoleTest, AStopWithoutJobControlIsRefused) {
 
 // xterm's meta key sends Esc while the terminal is taken; its own setting comes back after.
 TEST_F(TerminalConsoleTest, XtermsMetaKeySendsEscapeWhileTheTerminalIsTaken) {
-  make_console(capabilities(), [](platform::TerminalLink& link) { link.meta_sends_escape = true; });
+  make_console(capabilities(), [](Connection& c) { c.wire.meta_sends_escape = true; });
   EXPECT_EQ(first_frame().find("<smcup><smkx>\x1b[?1036s\x1b[?1036h<sgr0>"), 0u);
   console_->restore();
   EXPECT_EQ(output_.read_all(), "\x1b[?1036r<sgr0>" + at(24, 0) + "<cnorm><rmkx><rmcup>");
@@ -376,9 +384,9 @@ TEST_F(TerminalConsoleTest, SharedDescriptorsGetTheirFlagsBack) {
   int blocking[2];
   ASSERT_EQ(::pipe(blocking), 0);
   const int found = ::fcntl(blocking[1], F_GETFL);
-  make_console(capabilities(), [&](platform::TerminalLink& link) {
-    link.output_fd = blocking[1];
-    link.shared = true;
+  make_console(capabilities(), [&](Connection& c) {
+    c.link.output_fd = blocking[1];
+    c.link.shared = true;
   });
   EXPECT_NE(::fcntl(blocking[1], F_GETFL) & O_NONBLOCK, 0);
   console_->restore();
@@ -576,8 +584,8 @@ TEST_F(TerminalConsoleTest, TheQuitKeysLeaveWhileOutputWaitsForRoom) {
 // terminal does not age them.
 TEST_F(TerminalConsoleTest, KeysTypedWhileOutputWaitsForRoomStayUnaged) {
   auto waited = std::make_shared<std::atomic<long long>>(0);  // ms the clock ran meanwhile
-  make_console(capabilities(), [&](platform::TerminalLink& link) {
-    link.clock = [this, waited] { return now_ + std::chrono::milliseconds(waited->load()); };
+  make_console(capabilities(), [&](Connection& c) {
+    c.wire.clock = [this, waited] { return now_ + std::chrono::milliseconds(waited->load()); };
   });
   first_frame();
   int unread_when_taken_in = -1;
@@ -654,14 +662,12 @@ pid_t crash_in_a_child(int slave, const platform::TerminalCapabilities& caps, Fr
   if (child != 0) return child;
   ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
   platform::TerminalSignals signals;
-  TerminalConsole console({.input_fd = slave,
-                           .output_fd = slave,
-                           .clock = [] { return std::chrono::nanoseconds{0}; },
-                           .measure =
-                               [] {
-                                 return platform::TerminalSize{25, 80};
-                               }},
-                          signals, caps, platform::KeyDecoder(), false);
+  platform::TerminalLink link{.input_fd = slave, .output_fd = slave, .measure = [] {
+                                return platform::TerminalSize{25, 80};
+                              }};
+  TerminalConsole console(std::make_unique<platform::TtyPort>(std::move(link), signals),
+                          {.clock = [] { return std::chrono::nanoseconds{0}; }}, caps,
+                          platform::KeyDecoder());
   if (frames == Frames::kFirst) console.flush();
   ::abort();
 }

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/terminal/terminal_console.h"
+#include "platform/terminal/tty_port.h"
 
 namespace {
 
@@ -36,15 +38,16 @@ pid_t raise_in_a_child(int slave, const std::vector<int>& signals_raised) {
   ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
   {
     platform::TerminalSignals signals;
-    TerminalConsole console({.input_fd = slave,
-                             .output_fd = slave,
-                             .clock = [] { return std::chrono::nanoseconds{0}; },
-                             .measure =
-                                 [] {
-                                   return platform::TerminalSize{25, 80};
-                                 },
-                             .job_control = [] { return true; }},
-                            signals, capabilities(), platform::KeyDecoder(), false);
+    platform::TerminalLink link{.input_fd = slave,
+                                .output_fd = slave,
+                                .measure =
+                                    [] {
+                                      return platform::TerminalSize{25, 80};
+                                    },
+                                .job_control = [] { return true; }};
+    TerminalConsole console(std::make_unique<platform::TtyPort>(std::move(link), signals),
+                            {.clock = [] { return std::chrono::nanoseconds{0}; }}, capabilities(),
+                            platform::KeyDecoder());
     for (int number : signals_raised) ::raise(number);
     console.key_waiting();
   }

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/terminal/terminal_console.h"
+#include "platform/terminal/tty_port.h"
 #include "tests/app/form_fixture.h"
 #include "tools/pty/pty_session.h"
 
@@ -208,15 +210,13 @@ std::string drawn_and_restored(platform::Terminfo info, const platform::Screen& 
   EXPECT_EQ(::write(input[1], "\x1b[?62c", 6), 6);
   QuietSignals signals;
   {
-    platform::TerminalConsole console({.input_fd = input[0],
-                                       .output_fd = output[1],
-                                       .clock = [] { return std::chrono::nanoseconds{0}; },
-                                       .measure =
-                                           [] {
-                                             return platform::TerminalSize{25, 80};
-                                           }},
-                                      signals, std::move(info.capabilities),
-                                      platform::KeyDecoder(info.keys), false);
+    platform::TerminalLink link{.input_fd = input[0], .output_fd = output[1], .measure = [] {
+                                  return platform::TerminalSize{25, 80};
+                                }};
+    platform::TerminalConsole console(std::make_unique<platform::TtyPort>(std::move(link), signals),
+                                      {.clock = [] { return std::chrono::nanoseconds{0}; }},
+                                      std::move(info.capabilities),
+                                      platform::KeyDecoder(info.keys));
     console.screen() = welcome;
     console.flush();
   }
