@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/door_connection.h"
 #include "app/door_limits.h"
 #include "app/door_link.h"
 #include "app/door_log.h"
@@ -31,11 +32,9 @@ void say(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
-// What the session serves: the connection (none on the local terminal), who is on it, and
-// whether it speaks telnet.
+// What the session serves: the connection (none on the local terminal) and who is on it.
 struct Session {
-  int connection = -1;
-  bool telnet = false;
+  Connection connection;
   Caller caller;
   std::optional<Clock::duration> time_left;
 };
@@ -65,8 +64,10 @@ std::optional<std::string> session_from_drop_file(const std::string& path, Sessi
   if (!file.door32) return file.problem;
   if (std::optional<std::string> problem = connection_problem(*file.door32)) return problem;
   const platform::Door32& door32 = *file.door32;
-  if (door32.comm_type != platform::CommType::kLocal) session.connection = door32.comm_handle;
-  session.telnet = door32.comm_type == platform::CommType::kTelnet;
+  if (door32.comm_type != platform::CommType::kLocal) session.connection.fd = door32.comm_handle;
+  session.connection.serial = door32.comm_type == platform::CommType::kSerial;
+  session.connection.telnet = door32.comm_type == platform::CommType::kTelnet;
+  session.connection.ascii = door32.emulation == platform::Emulation::kAscii;
   session.caller = {door32.node, door32.handle, door32.user_record, ""};
   session.time_left = std::chrono::minutes(door32.minutes_left);
   return std::nullopt;
@@ -74,8 +75,8 @@ std::optional<std::string> session_from_drop_file(const std::string& path, Sessi
 
 std::optional<std::string> session_on_standard_input(Session& session) {
   if (std::optional<std::string> problem = standard_input_problem()) return problem;
-  session.connection = STDIN_FILENO;
-  session.telnet = true;
+  session.connection.fd = STDIN_FILENO;
+  session.connection.telnet = true;
   session.caller.peer = peer_of(STDIN_FILENO);
   if (session.caller.peer.empty()) session.caller.peer = "an unnamed peer";
   return std::nullopt;
@@ -89,17 +90,23 @@ std::optional<std::string> go_to_inbox(const std::string& inbox) {
          "\": " + error.message();
 }
 
-// The console for the session. The connection's own console comes with the socket port.
+// Each key the caller types puts the idle limit off.
+void key_came() {
+  limits->key_came(Clock::now());
+  arm_alarm();
+}
+
+// The console for the session: the local terminal, or the caller's connection.
 platform::Opened open_for(const Session& session) {
-  if (session.connection < 0) return platform::open_console();
-  return {nullptr, "this build serves a door only on the local terminal (comm type 0)"};
+  if (session.connection.fd < 0) return platform::open_console();
+  return open_on_connection(session.connection, key_came);
 }
 
 // The one line that tells the caller why the session ended, on the connection once the console
 // is given back (on the local terminal: standard error).
 void tell_caller(const Session& session, const std::string& text) {
   const std::string line = "\r\n" + text + "\r\n";
-  const int fd = session.connection >= 0 ? session.connection : STDERR_FILENO;
+  const int fd = session.connection.fd >= 0 ? session.connection.fd : STDERR_FILENO;
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t n = ::write(fd, rest.data(), rest.size());
@@ -176,7 +183,7 @@ std::optional<std::string> prepare(const DoorOptions& options, Session& session,
                                            ? session_from_drop_file(*options.door32, session)
                                            : session_on_standard_input(session);
   if (problem) return problem;
-  if (options.raw) session.telnet = false;
+  if (options.raw) session.connection.telnet = false;
   if (options.log) problem = log.open(*options.log);
   if (!problem) problem = go_to_inbox(options.inbox);
   if (!problem && !platform::reserve_for_the_file())
@@ -196,7 +203,7 @@ int run_door(const DoorOptions& options) {
   }
   std::optional<Clock::duration> idle;
   // The sysop at the local terminal is no caller whose line is held.
-  if (session.connection >= 0)
+  if (session.connection.fd >= 0)
     idle = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::ratio<60>>(options.idle_minutes));
   limits.emplace(Clock::now(), idle, session.time_left);
@@ -210,7 +217,10 @@ int run_door(const DoorOptions& options) {
   disarm_alarm();
   Ended ended = ending_of(outcome, form, session, options);
   log.append(log_line(std::time(nullptr), session.caller, ended.what));
-  // Under inetd standard output is the caller's connection, which the log tells nothing.
+  // The standard streams are the board's: a board that stopped reading them changes nothing of
+  // how the session ended. Under inetd standard output is the caller's connection, which the
+  // log tells nothing.
+  ::signal(SIGPIPE, SIG_IGN);
   if (outcome.file_kept && options.door32)
     platform::print_line("Application file: " + file_written(form));
   if (form.unwritten_file) say(form.unwritten_file->report);

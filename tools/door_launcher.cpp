@@ -117,6 +117,7 @@ pid_t start_door(const Settings& settings, int node, int connection) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::fcntl(connection, F_SETFD, 0);
+  ::signal(SIGPIPE, SIG_DFL);
   std::vector<char*> argv;
   argv.push_back(settings.door[0]);
   std::string option = "--door32=" + drop_file.string();
@@ -131,6 +132,8 @@ pid_t start_door(const Settings& settings, int node, int connection) {
 
 int main(int argc, char** argv) {
   Settings settings = read_settings(argc, argv);
+  // Whoever reads what it says may stop reading; the doors must not stop with it.
+  ::signal(SIGPIPE, SIG_IGN);
   int port = settings.port;
   const int listener = listen_on_loopback(port);
   std::printf("listening on 127.0.0.1 %d\n", port);
