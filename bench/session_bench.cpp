@@ -3,9 +3,12 @@
 //   - frame_replay, an ncursesw program that shows appgen's very frames, one per key, curses
 //     doing its own diffing, and
 //   - a lower bound: the cells that changed, the shortest cursor moves and erases xterm offers;
-// with the seconds each takes at 9600 baud. Then the instructions appgen spends per echoed key,
-// counted by callgrind, against field_reference's (plain curses: the floor). Prints the figures,
-// their ratios and targets. Run by hand, in a release build; valgrind must be installed.
+// with the seconds each takes at 9600 baud. The same frames on a terminal with a PC's font, which
+// takes code page 437: the frame writer's bytes for them in code page 437 against its bytes for
+// them in UTF-8 and against the lower bound priced in code page 437 (a byte a cell). Then the
+// instructions appgen spends per echoed key, counted by callgrind, against field_reference's
+// (plain curses: the floor). Prints the figures, their ratios and targets. Run by hand, in a
+// release build; valgrind must be installed.
 #include <signal.h>
 
 #include <algorithm>
@@ -14,10 +17,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/output_encoding.h"
+#include "platform/terminal/terminfo.h"
 #include "tools/pty/pty_session.h"
 
 namespace {
@@ -71,8 +80,10 @@ struct Key {
 };
 
 std::vector<Key> session_keys() {
-  const std::vector<std::string> contact = {"Night Owl BBS", "Pat Sample", "",     "12 Harbor Road",
-                                            "Port Elm",      "OR",         "97000"};
+  // Accented letters, as board names and places have them: two bytes of UTF-8, one of code page
+  // 437.
+  const std::vector<std::string> contact = {
+      "Night Owl Caf\u00e9", "Pat Sample", "", "12 Harbor Road", "Montr\u00e9al", "OR", "97000"};
   const std::vector<std::string> system = {
       "503-555-0100", "",           "503-555-0101", "",        "9600", "24 hours",
       "MyBoard 3",    "MyTosser 2", "FIDO",         "1:105/1", "",     ""};
@@ -80,7 +91,12 @@ std::vector<Key> session_keys() {
   auto answers = [&](const std::vector<std::string>& texts, int screen) {
     keys.push_back({" ", screen});  // the key that leaves the screen before
     for (const std::string& text : texts) {
-      for (char c : text) keys.push_back({std::string(1, c), screen});
+      for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
+          keys.back().bytes += c;  // the rest of a character's UTF-8, typed with it
+        else
+          keys.push_back({std::string(1, c), screen});
+      }
       keys.push_back({"\r", screen});
     }
   };
@@ -163,134 +179,8 @@ int digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-int glyph_bytes(char32_t ch) {
-  return static_cast<int>(ptytest::utf8(ch).size());
-}
-
 int right_cost(int n) {
   return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n);
-}
-
-// Columns [from, to) of a row written again, a move to the right that costs their glyphs.
-int rewritten(const std::u32string& row, int from, int to) {
-  int bytes = 0;
-  for (int c = from; c < to; ++c) bytes += glyph_bytes(row[c]);
-  return bytes;
-}
-
-// xterm's moves: cup, home, cr, cub1 (^H), cuf1, cuu1, the counted cub/cuf/cuu/cud, hpa, vpa, and
-// newlines, which the pseudo-terminal's output modes send as CR LF (two bytes, to the start of the
-// next row); and, where the row the cursor goes to is given (as it is to be shown), its cells
-// written again to move right over them. A column of -1: the cursor waits past the last column.
-int move_cost(Position from, Position to, const std::u32string* row = nullptr) {
-  if (from.row == to.row && from.col == to.col) return 0;
-  int best = 4 + digits(to.row + 1) + digits(to.col + 1);
-  if (to.row == 0 && to.col == 0) best = 3;
-  int from_start = std::min(3 + digits(to.col + 1), right_cost(to.col));
-  if (row != nullptr) from_start = std::min(from_start, rewritten(*row, 0, to.col));
-  int along = std::min(3 + digits(to.col + 1), 1 + from_start);
-  if (from.col >= 0) {
-    int n = to.col - from.col;
-    int over = n >= 0 ? right_cost(n) : std::min(-n, 3 + digits(-n));
-    if (row != nullptr && n > 0 && from.row == to.row)
-      over = std::min(over, rewritten(*row, from.col, to.col));
-    along = std::min(along, over);
-  }
-  const int d = to.row - from.row;
-  if (d == 0) return std::min(best, along);
-  const int vertical = std::min(d == -1 ? 3 : 3 + digits(std::abs(d)), 3 + digits(to.row + 1));
-  best = std::min(best, along + vertical);
-  if (d > 0) best = std::min(best, 2 * d + from_start);
-  return best;
-}
-
-// Columns [from, to] of a row written, each stretch of blanks in them written, or erased (ech) as
-// far as its last changed cell and moved over, whichever is cheaper.
-int run_bytes(const std::u32string& was, const std::u32string& want, int from, int to) {
-  int bytes = 0;
-  for (int c = from; c <= to;) {
-    if (want[c] != U' ') {
-      bytes += glyph_bytes(want[c++]);
-      continue;
-    }
-    int n = 0;
-    int changed = 0;
-    for (; c + n <= to && want[c + n] == U' '; ++n)
-      if (was[c + n] != U' ') changed = n + 1;
-    bytes += changed == 0 ? std::min(n, right_cost(n))
-                          : std::min(n, 3 + digits(changed) + right_cost(n));
-    c += n;
-  }
-  return bytes;
-}
-
-// Rows [first, last): the changed cells in runs (a gap cheaper to write again than to move over
-// joins two), blanks to the end of a row erased, the cursor's moves between them. tail_erased:
-// the last row ends in an erase to its end, which could as well erase the rows below (ed).
-int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Position& cursor,
-                bool& tail_erased) {
-  int bytes = 0;
-  tail_erased = false;
-  for (int r = first; r < last; ++r) {
-    const std::u32string& was = before.rows[r];
-    const std::u32string& want = after.rows[r];
-    int tail = kCols;
-    while (tail > 0 && want[tail - 1] == U' ') --tail;
-    int c = 0;
-    while (c < kCols) {
-      if (was[c] == want[c]) {
-        ++c;
-        continue;
-      }
-      if (c >= tail) {
-        int showing = c;
-        for (int k = c; k < kCols; ++k)
-          if (was[k] != U' ') showing = k;
-        bytes += move_cost(cursor, {r, c}, &want) + std::min(3, showing - c + 1);
-        tail_erased = r == last - 1 && showing - c + 1 >= 3;
-        cursor = {r, c};
-        break;
-      }
-      bytes += move_cost(cursor, {r, c}, &want);
-      int end = c;
-      for (int k = c + 1; k < tail; ++k) {
-        if (was[k] == want[k]) continue;
-        int gap = 0;
-        for (int g = end + 1; g < k; ++g) gap += glyph_bytes(want[g]);
-        if (gap > 3 + digits(k - end - 1)) break;
-        end = k;
-      }
-      bytes += run_bytes(was, want, c, end);
-      cursor = {r, end + 1 < kCols ? end + 1 : -1};
-      c = end + 1;
-    }
-  }
-  return bytes;
-}
-
-// The rows from the first of only blank rows to the end erased at once (ed), from there or from the
-// erase that ends the row above them, or row by row.
-int incremental_bytes(const Frame& before, const Frame& after) {
-  int blank_from = kRows;
-  while (blank_from > 0 && after.rows[blank_from - 1] == std::u32string(kCols, U' ')) --blank_from;
-  Position cursor = before.cursor;
-  bool tail_erased = false;
-  int bytes = drawn_bytes(before, after, 0, blank_from, cursor, tail_erased);
-  const std::u32string* cursor_row = &after.rows[after.cursor.row];
-  Position by_rows = cursor;
-  bool unused = false;
-  int rows = drawn_bytes(before, after, blank_from, kRows, by_rows, unused);
-  rows += move_cost(by_rows, after.cursor, cursor_row);
-  int erased = move_cost(cursor, after.cursor, cursor_row);
-  if (!tail_erased)
-    for (int i = blank_from * kCols; i < kRows * kCols; ++i)
-      if (before.rows[i / kCols][i % kCols] != U' ') {
-        Position at{i / kCols, i % kCols};
-        erased = move_cost(cursor, at, &after.rows[at.row]) + 3 +
-                 move_cost(at, after.cursor, cursor_row);
-        break;
-      }
-  return bytes + std::min(rows, erased);
 }
 
 // The whole screen scrolled up by rows (indn from the last row), blank rows coming in.
@@ -301,15 +191,212 @@ Frame scrolled(const Frame& frame, int rows) {
   return moved;
 }
 
-// Drawn as it is, after clearing, or after scrolling the whole screen.
-int lower_bound(const Frame& before, const Frame& after) {
-  constexpr int kClear = 7;  // \E[H\E[2J
-  int best =
-      std::min(incremental_bytes(before, after), kClear + incremental_bytes(blank_frame(), after));
-  for (int rows = 1; rows < kRows; ++rows)
-    best = std::min(best, move_cost(before.cursor, {kRows - 1, 0}) + 3 + digits(rows) +
-                              incremental_bytes(scrolled(before, rows), after));
-  return best;
+int utf8_bytes(char32_t ch) {
+  return static_cast<int>(ptytest::utf8(ch).size());
+}
+
+int one_byte(char32_t) {
+  return 1;
+}
+
+// The fewest bytes that turn one frame into the next, each glyph written costing glyph_bytes.
+class LowerBound {
+ public:
+  explicit LowerBound(int (*glyph_bytes)(char32_t)) : glyph_bytes_(glyph_bytes) {}
+
+  // Drawn as it is, after clearing, or after scrolling the whole screen.
+  int operator()(const Frame& before, const Frame& after) const {
+    constexpr int kClear = 7;  // \E[H\E[2J
+    int best = std::min(incremental_bytes(before, after),
+                        kClear + incremental_bytes(blank_frame(), after));
+    for (int rows = 1; rows < kRows; ++rows)
+      best = std::min(best, move_cost(before.cursor, {kRows - 1, 0}) + 3 + digits(rows) +
+                                incremental_bytes(scrolled(before, rows), after));
+    return best;
+  }
+
+ private:
+  // Columns [from, to) of a row written again, a move to the right that costs their glyphs.
+  int rewritten(const std::u32string& row, int from, int to) const {
+    int bytes = 0;
+    for (int c = from; c < to; ++c) bytes += glyph_bytes_(row[c]);
+    return bytes;
+  }
+
+  // xterm's moves: cup, home, cr, cub1 (^H), cuf1, cuu1, the counted cub/cuf/cuu/cud, hpa, vpa,
+  // and newlines, which the pseudo-terminal's output modes send as CR LF (two bytes, to the start
+  // of the next row); and, where the row the cursor goes to is given (as it is to be shown), its
+  // cells written again to move right over them. A column of -1: the cursor waits past the last
+  // column.
+  int move_cost(Position from, Position to, const std::u32string* row = nullptr) const {
+    if (from.row == to.row && from.col == to.col) return 0;
+    int best = 4 + digits(to.row + 1) + digits(to.col + 1);
+    if (to.row == 0 && to.col == 0) best = 3;
+    int from_start = std::min(3 + digits(to.col + 1), right_cost(to.col));
+    if (row != nullptr) from_start = std::min(from_start, rewritten(*row, 0, to.col));
+    int along = std::min(3 + digits(to.col + 1), 1 + from_start);
+    if (from.col >= 0) {
+      int n = to.col - from.col;
+      int over = n >= 0 ? right_cost(n) : std::min(-n, 3 + digits(-n));
+      if (row != nullptr && n > 0 && from.row == to.row)
+        over = std::min(over, rewritten(*row, from.col, to.col));
+      along = std::min(along, over);
+    }
+    const int d = to.row - from.row;
+    if (d == 0) return std::min(best, along);
+    const int vertical = std::min(d == -1 ? 3 : 3 + digits(std::abs(d)), 3 + digits(to.row + 1));
+    best = std::min(best, along + vertical);
+    if (d > 0) best = std::min(best, 2 * d + from_start);
+    return best;
+  }
+
+  // Columns [from, to] of a row written, each stretch of blanks in them written, or erased (ech)
+  // as far as its last changed cell and moved over, whichever is cheaper.
+  int run_bytes(const std::u32string& was, const std::u32string& want, int from, int to) const {
+    int bytes = 0;
+    for (int c = from; c <= to;) {
+      if (want[c] != U' ') {
+        bytes += glyph_bytes_(want[c++]);
+        continue;
+      }
+      int n = 0;
+      int changed = 0;
+      for (; c + n <= to && want[c + n] == U' '; ++n)
+        if (was[c + n] != U' ') changed = n + 1;
+      bytes += changed == 0 ? std::min(n, right_cost(n))
+                            : std::min(n, 3 + digits(changed) + right_cost(n));
+      c += n;
+    }
+    return bytes;
+  }
+
+  // Rows [first, last): the changed cells in runs (a gap cheaper to write again than to move over
+  // joins two), blanks to the end of a row erased, the cursor's moves between them. tail_erased:
+  // the last row ends in an erase to its end, which could as well erase the rows below (ed).
+  int drawn_bytes(const Frame& before, const Frame& after, int first, int last, Position& cursor,
+                  bool& tail_erased) const {
+    int bytes = 0;
+    tail_erased = false;
+    for (int r = first; r < last; ++r) {
+      const std::u32string& was = before.rows[r];
+      const std::u32string& want = after.rows[r];
+      int tail = kCols;
+      while (tail > 0 && want[tail - 1] == U' ') --tail;
+      int c = 0;
+      while (c < kCols) {
+        if (was[c] == want[c]) {
+          ++c;
+          continue;
+        }
+        if (c >= tail) {
+          int showing = c;
+          for (int k = c; k < kCols; ++k)
+            if (was[k] != U' ') showing = k;
+          bytes += move_cost(cursor, {r, c}, &want) + std::min(3, showing - c + 1);
+          tail_erased = r == last - 1 && showing - c + 1 >= 3;
+          cursor = {r, c};
+          break;
+        }
+        bytes += move_cost(cursor, {r, c}, &want);
+        int end = c;
+        for (int k = c + 1; k < tail; ++k) {
+          if (was[k] == want[k]) continue;
+          int gap = 0;
+          for (int g = end + 1; g < k; ++g) gap += glyph_bytes_(want[g]);
+          if (gap > 3 + digits(k - end - 1)) break;
+          end = k;
+        }
+        bytes += run_bytes(was, want, c, end);
+        cursor = {r, end + 1 < kCols ? end + 1 : -1};
+        c = end + 1;
+      }
+    }
+    return bytes;
+  }
+
+  // The rows from the first of only blank rows to the end erased at once (ed), from there or from
+  // the erase that ends the row above them, or row by row.
+  int incremental_bytes(const Frame& before, const Frame& after) const {
+    int blank_from = kRows;
+    while (blank_from > 0 && after.rows[blank_from - 1] == std::u32string(kCols, U' '))
+      --blank_from;
+    Position cursor = before.cursor;
+    bool tail_erased = false;
+    int bytes = drawn_bytes(before, after, 0, blank_from, cursor, tail_erased);
+    const std::u32string* cursor_row = &after.rows[after.cursor.row];
+    Position by_rows = cursor;
+    bool unused = false;
+    int rows = drawn_bytes(before, after, blank_from, kRows, by_rows, unused);
+    rows += move_cost(by_rows, after.cursor, cursor_row);
+    int erased = move_cost(cursor, after.cursor, cursor_row);
+    if (!tail_erased)
+      for (int i = blank_from * kCols; i < kRows * kCols; ++i)
+        if (before.rows[i / kCols][i % kCols] != U' ') {
+          Position at{i / kCols, i % kCols};
+          erased = move_cost(cursor, at, &after.rows[at.row]) + 3 +
+                   move_cost(at, after.cursor, cursor_row);
+          break;
+        }
+    return bytes + std::min(rows, erased);
+  }
+
+  int (*glyph_bytes_)(char32_t);
+};
+
+// ---- the frames on a terminal with a PC's font, through the frame writer ----
+
+// The code page 437 screen whose glyphs a frame shows (the blank as 0x20, not 0).
+std::vector<platform::Cell> cells_of(const Frame& frame) {
+  static const std::map<char32_t, std::uint8_t> kBytes = [] {
+    std::map<char32_t, std::uint8_t> bytes;
+    for (int byte = 255; byte > 0; --byte)
+      bytes[platform::cp437_glyph(static_cast<std::uint8_t>(byte))] =
+          static_cast<std::uint8_t>(byte);
+    return bytes;
+  }();
+  std::vector<platform::Cell> cells(kRows * kCols);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      auto byte = kBytes.find(frame.rows[r][c]);
+      cells[r * kCols + c].ch = byte == kBytes.end() ? '?' : byte->second;
+    }
+  return cells;
+}
+
+// The bytes the frame writer sends for each frame, with xterm's strings, behind output modes that
+// send a newline as CR LF; nothing when there is no terminfo entry for xterm-256color.
+std::optional<std::vector<std::size_t>> written_bytes(const std::vector<Frame>& frames,
+                                                      platform::OutputEncoding encoding) {
+  std::optional<platform::Terminfo> xterm = platform::read_terminfo("xterm-256color");
+  if (!xterm) return std::nullopt;
+  const platform::FrameWriter writer(xterm->capabilities, std::move(encoding));
+  platform::ShownScreen shown;
+  shown.forget(kRows, kCols, kRows, kCols);
+  shown.newline_returns = true;
+  std::vector<platform::Cell> before(kRows * kCols);
+  std::vector<std::size_t> bytes;
+  for (const Frame& frame : frames) {
+    const std::vector<platform::Cell> now = cells_of(frame);
+    platform::NextFrame next;
+    for (int r = 0; r < kRows; ++r) {
+      next.rows.push_back(&now[r * kCols]);
+      platform::RowSpan changed;
+      for (int c = 0; c < kCols; ++c) {
+        if (now[r * kCols + c] == before[r * kCols + c]) continue;
+        if (changed.empty()) changed.first = c;
+        changed.last = c + 1;
+      }
+      next.changed.push_back(changed);
+    }
+    next.cursor_row = frame.cursor.row;
+    next.cursor_col = frame.cursor.col;
+    std::string out;
+    writer.write(shown, next, out);
+    bytes.push_back(out.size() +
+                    static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')));
+    before = now;
+  }
+  return bytes;
 }
 
 // ---- instructions per echoed key, by callgrind ----
@@ -386,7 +473,8 @@ void print_session(const Recording& appgen, const std::vector<std::size_t>& ncur
     int screen = appgen.screens[i];
     a[screen] += static_cast<double>(appgen.bytes[i]);
     n[screen] += static_cast<double>(ncurses[i]);
-    low[screen] += lower_bound(i == 0 ? blank_frame() : appgen.frames[i - 1], appgen.frames[i]);
+    low[screen] +=
+        LowerBound(utf8_bytes)(i == 0 ? blank_frame() : appgen.frames[i - 1], appgen.frames[i]);
   }
   std::printf("\n%-28s %7s %8s %7s %8s %6s %8s %8s\n", "screen", "appgen", "ncurses", "lower",
               "a/ncurs", "", "a/lower", "9600 bd");
@@ -410,6 +498,49 @@ void print_session(const Recording& appgen, const std::vector<std::size_t>& ncur
               "", "", "", seconds_at_9600(nt));
 }
 
+// Code page 437 against UTF-8, the same frames through the same writer; each screen at most the
+// UTF-8 bytes, the session within 1.10x of the lower bound priced in code page 437.
+void print_cp437(const Recording& appgen, const std::vector<std::size_t>& cp437,
+                 const std::vector<std::size_t>& utf8) {
+  double c[kScreenCount] = {};
+  double u[kScreenCount] = {};
+  double low[kScreenCount] = {};
+  double measured = 0;
+  for (std::size_t i = 0; i < appgen.frames.size(); ++i) {
+    int screen = appgen.screens[i];
+    c[screen] += static_cast<double>(cp437[i]);
+    u[screen] += static_cast<double>(utf8[i]);
+    low[screen] +=
+        LowerBound(one_byte)(i == 0 ? blank_frame() : appgen.frames[i - 1], appgen.frames[i]);
+    measured += static_cast<double>(appgen.bytes[i]);
+  }
+  std::printf(
+      "\nthe same frames through the frame writer (xterm-256color's strings) on a terminal with a "
+      "PC's font\n");
+  std::printf("%-28s %7s %7s %8s %6s %7s %8s %8s\n", "screen", "cp437", "UTF-8", "c/UTF-8", "",
+              "lower", "c/lower", "9600 bd");
+  std::printf("%-28s %7s %7s %8s %6s %7s %8s %8s\n", "", "bytes", "bytes", "<= 1.00", "", "bound",
+              "", "cp437");
+  auto line = [](const char* name, double cb, double ub, double lb, bool session) {
+    std::printf("%-28s %7.0f %7.0f %8s %6s %7.0f %8s %7.2fs\n", name, cb, ub,
+                number(cb / ub, 2).c_str(), verdict(cb / ub, 1.0).c_str(), lb,
+                (number(cb / lb, 2) + (session ? " " + verdict(cb / lb, 1.1) : "")).c_str(),
+                seconds_at_9600(cb));
+  };
+  double ct = 0, ut = 0, lt = 0;
+  for (int k = 0; k < kScreenCount; ++k) {
+    line(kScreens[k], c[k], u[k], low[k], false);
+    ct += c[k];
+    ut += u[k];
+    lt += low[k];
+  }
+  line("whole session", ct, ut, lt, true);
+  std::printf(
+      "%-28s (session within 1.10x of its lower bound, in code page 437 bytes; the UTF-8 "
+      "frames here %.0f bytes, appgen's own %.0f with the modes it sets)\n",
+      "", ut, measured);
+}
+
 }  // namespace
 
 int main() {
@@ -428,6 +559,16 @@ int main() {
     return 1;
   }
   print_session(*appgen, *ncurses);
+  std::optional<std::vector<std::size_t>> cp437 = written_bytes(
+      appgen->frames,
+      platform::OutputEncoding::cp437(platform::OutputEncoding::ControlPictures::kShown));
+  std::optional<std::vector<std::size_t>> utf8 =
+      written_bytes(appgen->frames, platform::OutputEncoding::utf8());
+  if (!cp437 || !utf8) {
+    std::printf("no terminfo entry for xterm-256color\n");
+    return 1;
+  }
+  print_cp437(*appgen, *cp437, *utf8);
 
   const Counted programs[] = {
       {"appgen", APPGEN_EXECUTABLE,

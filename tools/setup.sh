@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then runs the form or the tests.
-#   tools/setup.sh run    release build, then appgen in the current directory
-#   tools/setup.sh test   sanitizer build with warnings as errors, then every test, each fuzz
-#                         target for 60 s (all at once), and what the windows step does
+#   tools/setup.sh run    release build with the C++ runtime linked in (build/run), then appgen
+#                         in the current directory
+#   tools/setup.sh test   sanitizer build with warnings as errors, then every test; a build
+#                         without sanitizers and its tests from a copy of the tree in a 0700
+#                         directory, and (as root) from a copy as a throwaway ordinary user;
+#                         each fuzz target for 60 s (all at once), and what the windows step does
 #   tools/setup.sh linux  the same build and CTest suite alone: no fuzzing, no Windows step
 #   tools/setup.sh fuzz [SECONDS]   each fuzz target for SECONDS (600 unless given)
 #   tools/setup.sh windows  cross-build for Windows (appgen.exe, kitdrive.exe, the suites), then
@@ -108,6 +111,81 @@ linux_build_and_test() {
   ctest --test-dir "$root/build/test" --output-on-failure -j "$(nproc)"
 }
 
+# The files of the tree (not its builds nor its .git) copied into the directory given.
+copy_tree() {
+  tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$1" -xf -
+}
+
+# Runs a command with its output in a log, shown only when it fails.
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+
+# A build without sanitizers, warnings as errors, and its CTest suite, in the copy of the tree
+# at the directory given: the tests that the sanitizers make skip run here (the memory limits).
+# Only the summary is shown unless a test fails.
+plain_build_and_test_in() {
+  local dir=$1/build/plain log
+  quietly cmake -S "$1" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_WERROR=ON
+  quietly cmake --build "$dir" -j "$(nproc)"
+  log=$(mktemp)
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    return 1
+  fi
+  sed -n '/tests passed/,$p' "$log"
+  rm -f "$log"
+}
+
+# The suite passes wherever the tree lies and whoever runs it: from a copy in a fresh 0700
+# directory (as root, one that no other user can reach), and, as root, from a copy in the 0700
+# home of an ordinary user made for the run and removed after it.
+elsewhere_build_and_test() {
+  local started=$SECONDS copy
+  copy=$(mktemp -d)
+  trap "rm -rf '$copy'" EXIT
+  copy_tree "$copy"
+  echo "The build without sanitizers and its tests, from a copy of the tree in $copy (mode 0700):"
+  plain_build_and_test_in "$copy"
+  rm -rf "$copy"
+  trap - EXIT
+  if [ "$(id -u)" -eq 0 ]; then
+    as_throwaway_user
+  else
+    echo "Not root: no ordinary user is made to run the tests as."
+  fi
+  echo "the builds without sanitizers and their tests took $((SECONDS - started)) s"
+}
+
+# The plain build and its suite as an ordinary user made for the run, from a copy in its home
+# (0700, as adduser makes homes), in the environment of the user's login.
+as_throwaway_user() {
+  local user=appgen-test-$$ home
+  useradd --create-home --user-group --shell /bin/bash "$user"
+  trap "remove_user '$user'" EXIT
+  home=$(getent passwd "$user" | cut -d: -f6)
+  chmod 0700 "$home"
+  mkdir "$home/appgen"
+  copy_tree "$home/appgen"
+  chown -R "$user:" "$home/appgen"
+  echo "The same as $user, an ordinary user made for the run, from a copy in its home:"
+  runuser -l "$user" -c "set -euo pipefail; $(declare -f quietly plain_build_and_test_in)
+    plain_build_and_test_in ~/appgen"
+  remove_user "$user"
+  trap - EXIT
+}
+
+# Removes the user with its home.
+remove_user() {
+  userdel --remove "$1" 2>/dev/null || echo "cannot remove the user $1 (userdel: $?)" >&2
+}
+
 # The Windows cross-build, its suites under wine, and appgen.exe under wine in a pseudo-terminal
 # (a Linux program, built in a tree of its own).
 windows_build_and_test() {
@@ -128,16 +206,11 @@ windows_build_and_test() {
 case "$what" in
   run)
     install_packages "${run_packages[@]}"
-    echo "Building appgen in build/release (the first build takes a while)." >&2
-    log=$(mktemp)
-    if ! build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF \
-      -DAPPGEN_STATIC_RUNTIME=ON >"$log" 2>&1; then
-      cat "$log" >&2
-      rm -f "$log"
-      exit 1
-    fi
-    rm -f "$log"
-    exec "$root/build/release/app/appgen"
+    # A tree of its own: the README's Install section builds build/release, the shared runtime.
+    echo "Building appgen in build/run (the first build takes a while)." >&2
+    quietly build "$root/build/run" -DCMAKE_BUILD_TYPE=Release -DAPPGEN_TESTS=OFF \
+      -DAPPGEN_STATIC_RUNTIME=ON
+    exec "$root/build/run/app/appgen"
     ;;
   test)
     if [ -n "$(missing_packages clang g++-mingw-w64-x86-64-posix wine64)" ]; then
@@ -146,6 +219,7 @@ case "$what" in
     fi
     install_packages "${windows_packages[@]}"
     linux_build_and_test
+    elsewhere_build_and_test
     fuzz 60
     windows_build_and_test
     ;;

@@ -1,10 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
-
-#include "platform/cp437.h"
 
 namespace platform {
 namespace {
@@ -16,32 +13,6 @@ constexpr std::size_t kLongestRepeat = 8;
 // Byte 0 shows as a blank: both are the same to the terminal.
 std::uint8_t shown_byte(Cell cell) {
   return cell.ch == 0 ? kBlank : cell.ch;
-}
-
-// The UTF-8 of a glyph: code page 437's are all in the Basic Multilingual Plane, 3 bytes at most.
-struct Glyph {
-  char bytes[3];
-  std::uint8_t size;
-};
-
-// Every byte's glyph, made once.
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> made{};
-    for (int byte = 0; byte < 256; ++byte) {
-      std::string utf8;
-      append_utf8(utf8, cp437_glyph(static_cast<std::uint8_t>(byte)));
-      made[byte].size = static_cast<std::uint8_t>(utf8.size());
-      std::copy(utf8.begin(), utf8.end(), made[byte].bytes);
-    }
-    return made;
-  }();
-  return table;
-}
-
-void append_glyph(std::string& out, std::uint8_t byte) {
-  const Glyph& glyph = glyphs()[byte];
-  out.append(glyph.bytes, glyph.size);
 }
 
 std::size_t wire_length(std::string_view bytes, bool newline_returns) {
@@ -95,8 +66,9 @@ void ShownScreen::forget(int term_rows, int term_cols, int drawn_rows, int drawn
   redraw = true;
 }
 
-FrameWriter::FrameWriter(TerminalCapabilities caps)
+FrameWriter::FrameWriter(TerminalCapabilities caps, OutputEncoding encoding)
     : caps_(std::move(caps)),
+      encoding_(std::move(encoding)),
       cr_(caps_.row_start),
       left_(caps_.left_one),
       right_(caps_.right_one),
@@ -333,7 +305,7 @@ void FrameWriter::put(ShownScreen& s, const Cell* want, int row, int col, std::s
     return;
   }
   const std::uint8_t byte = shown_byte(want[col]);
-  append_glyph(out, byte);
+  append_cell(out, byte);
   s.at(row, col) = byte;
   if (col + 1 < s.terminal_cols)
     step(s, row, col + 1);
@@ -350,12 +322,12 @@ void FrameWriter::put_corner(ShownScreen& s, const Cell* want, int row, int col,
                              std::string& out) const {
   if (caps_.insert_blanks.empty() || col == 0) return;
   go(s, want, row, col - 1, out);
-  append_glyph(out, shown_byte(want[col]));
+  append_cell(out, shown_byte(want[col]));
   step(s, row, col);
   s.at(row, col - 1) = ShownScreen::kUnknown;
   go(s, nullptr, row, col - 1, out);
   out += caps_.expand(caps_.insert_blanks, 1);
-  append_glyph(out, shown_byte(want[col - 1]));
+  append_cell(out, shown_byte(want[col - 1]));
   s.at(row, col - 1) = shown_byte(want[col - 1]);
   s.at(row, col) = shown_byte(want[col]);
   step(s, row, col);
@@ -396,11 +368,16 @@ void FrameWriter::go(ShownScreen& s, const Cell* want, int row, int col, std::st
   step(s, row, col);
 }
 
-// The glyphs of the cells [from, to), or as many as make it longer than limit.
-std::string FrameWriter::written_again(const Cell* want, int from, int to, std::size_t limit) {
+// The cells [from, to) as they go out, or as many as make it longer than limit.
+std::string FrameWriter::written_again(const Cell* want, int from, int to,
+                                       std::size_t limit) const {
   std::string again;
-  for (int c = from; c < to && again.size() <= limit; ++c) append_glyph(again, shown_byte(want[c]));
+  for (int c = from; c < to && again.size() <= limit; ++c) append_cell(again, shown_byte(want[c]));
   return again;
+}
+
+void FrameWriter::append_cell(std::string& out, std::uint8_t byte) const {
+  out += encoding_.bytes(byte);
 }
 
 // The shortest of: the absolute move; from where the cursor is, a move along the row (or back to

@@ -1,6 +1,7 @@
 // The bytes that turn what a terminal shows into the next frame. A pure part: what the terminal
-// shows, the frame wanted and the terminal's capabilities in, the bytes out, so that it is
-// tested byte for byte and against a terminal emulator without a terminal.
+// shows, the frame wanted, the terminal's capabilities and the encoding of its cells in, the bytes
+// that go out to it as they are, so that it is tested byte for byte and against a terminal
+// emulator without a terminal.
 //
 // It draws in the terminal's normal attributes (the console sets them when it takes the screen)
 // and leaves the terminal in them; a scrolling region it sets is reset before the frame ends.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/terminal/output_encoding.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -56,7 +58,9 @@ struct NextFrame {
 
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalCapabilities caps);
+  // Each cell goes out as encoding has it, every move and every cell written again priced in
+  // those bytes.
+  explicit FrameWriter(TerminalCapabilities caps, OutputEncoding encoding = OutputEncoding::utf8());
 
   // Appends to out the bytes that make the terminal show next, and records in shown what it
   // shows then.
@@ -90,13 +94,15 @@ class FrameWriter {
 
   // ---- the cursor ----
   void go(ShownScreen& s, const Cell* want, int row, int col, std::string& out) const;
-  static std::string written_again(const Cell* want, int from, int to, std::size_t limit);
+  std::string written_again(const Cell* want, int from, int to, std::size_t limit) const;
+  void append_cell(std::string& out, std::uint8_t byte) const;
   std::string move(const ShownScreen& s, int row, int col) const;
   std::optional<std::string> horizontal_move(int from, int to) const;
   std::optional<std::string> vertical_move(int from, int to, int col, bool newline_returns) const;
   static void step(ShownScreen& s, int row, int col);
 
   TerminalCapabilities caps_;
+  OutputEncoding encoding_;
   // The strings without parameters, expanded once.
   std::string cr_;
   std::string left_;

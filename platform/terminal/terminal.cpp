@@ -253,7 +253,7 @@ void end_if_signalled(const TerminalSignals& signals) {
 // place, so that a signal meanwhile gets the modes back); the character set of the locale where
 // it does not, nothing where it does or cannot say.
 std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
-                                                  const std::string& codeset) {
+                                                  const std::string& codeset, std::string& typed) {
   constexpr std::chrono::milliseconds kAnswerLimit{200};
   termios found{};
   if (codeset == "UTF-8" || ::tcgetattr(terminal.input_fd(), &found) != 0) return nullptr;
@@ -262,7 +262,8 @@ std::shared_ptr<TerminalCharset> terminal_charset(const TerminalFile& terminal,
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
   ::tcsetattr(terminal.input_fd(), TCSANOW, &quiet);
-  Utf8Answer answer = ask_whether_utf8(terminal.input_fd(), terminal.output_fd(), kAnswerLimit);
+  Utf8Answer answer =
+      ask_whether_utf8(terminal.input_fd(), terminal.output_fd(), kAnswerLimit, typed);
   ::tcsetattr(terminal.input_fd(), TCSANOW, &found);
   if (answer != Utf8Answer::kNotUtf8) return nullptr;
   try {
@@ -340,7 +341,7 @@ Opened open_console() {
   if (auto problem = wait_for_foreground(*terminal, *signals)) return cannot_open(*problem);
   end_if_signalled(*signals);
   TerminalLink link = link_to(*terminal);
-  link.charset = terminal_charset(*terminal, codeset);
+  link.charset = terminal_charset(*terminal, codeset, link.typed_ahead);
   use_locale_charset(locale_charset(codeset, link.charset));
   end_if_signalled(*signals);
   return {.session = std::make_unique<TerminalRun>(std::move(terminal), std::move(signals),

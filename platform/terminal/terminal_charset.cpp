@@ -43,17 +43,26 @@ bool convert(iconv_t cd, std::string_view in, std::string& out) {
   return true;
 }
 
-// The column of a cursor position report ESC [ row ; col R in bytes; 0 while there is none.
-int reported_column(const std::string& bytes) {
+// The first cursor position report ESC [ row ; col R in bytes: its column, and where it begins
+// and ends; column 0 while there is none.
+struct PositionReport {
+  int column = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+PositionReport find_position_report(const std::string& bytes) {
   for (std::size_t at = bytes.find("\033["); at != std::string::npos;
        at = bytes.find("\033[", at + 1)) {
     int row = 0;
     int col = 0;
     char final = 0;
-    if (std::sscanf(bytes.c_str() + at, "\033[%d;%d%c", &row, &col, &final) == 3 && final == 'R')
-      return col;
+    int length = 0;
+    if (std::sscanf(bytes.c_str() + at, "\033[%d;%d%c%n", &row, &col, &final, &length) == 3 &&
+        final == 'R')
+      return {col, at, at + static_cast<std::size_t>(length)};
   }
-  return 0;
+  return {};
 }
 
 Millis since(std::chrono::steady_clock::time_point start) {
@@ -91,26 +100,33 @@ std::optional<CharsetChoice> choose_charset(const char* named, bool bbs_terminal
   return CharsetChoice{.set = Set::kNamed, .codeset = named, .said = true};
 }
 
-Utf8Answer ask_whether_utf8(int input_fd, int output_fd, Millis limit) {
+Utf8Answer ask_whether_utf8(int input_fd, int output_fd, Millis limit, std::string& typed) {
   const auto start = std::chrono::steady_clock::now();
   std::string_view ask = kAskUtf8;
   if (write_all(output_fd, ask, -1, static_cast<int>(limit.count())) != WriteEnd::kWritten)
     return Utf8Answer::kNoAnswer;
+  // Bounded: a terminal that sends on and on without answering is read no further than this.
+  constexpr std::size_t kMostRead = 4096;
   std::string reply;
-  int column = 0;
-  while (column == 0 && since(start) < limit) {
+  PositionReport report;
+  while (report.column == 0 && since(start) < limit && reply.size() < kMostRead) {
     pollfd input{input_fd, POLLIN, 0};
     if (::poll(&input, 1, static_cast<int>((limit - since(start)).count())) <= 0) break;
     char bytes[256];
     ssize_t n = ::read(input_fd, bytes, sizeof bytes);
     if (n <= 0) break;
     reply.append(bytes, static_cast<std::size_t>(n));
-    column = reported_column(reply);
+    report = find_position_report(reply);
   }
   std::string_view blank = kBlankAsked;
   write_all(output_fd, blank, -1, static_cast<int>(limit.count()));
-  if (column == 0) return Utf8Answer::kNoAnswer;
-  return column == 2 ? Utf8Answer::kUtf8 : Utf8Answer::kNotUtf8;
+  if (report.column == 0) {
+    typed += reply;
+    return Utf8Answer::kNoAnswer;
+  }
+  typed.append(reply, 0, report.begin);
+  typed.append(reply, report.end);
+  return report.column == 2 ? Utf8Answer::kUtf8 : Utf8Answer::kNotUtf8;
 }
 
 char ascii_stand_in(char32_t glyph) {

@@ -1,6 +1,7 @@
 // A terminal that does not take UTF-8: whether it does, asked by the cursor's position after a
-// two-byte character, and the conversion between the UTF-8 the console writes and reads and
-// the character set of the locale, for a terminal that takes that instead.
+// two-byte character, and the conversion between UTF-8 and the character set of the locale, for
+// a terminal that takes that instead: of the screen's glyphs (OutputEncoding::in makes each
+// cell's bytes with it) and of what the terminal sends.
 #pragma once
 
 #include <iconv.h>
@@ -23,8 +24,10 @@ enum class Utf8Answer {
 
 // Writes, at the start of the cursor's row, a two-byte UTF-8 character and the cursor position
 // query (CSI 6n), reads the report, and blanks what it wrote. The terminal's modes must let the
-// report through unechoed (no ICANON, no ECHO); what else comes meanwhile is lost.
-Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::milliseconds limit);
+// report through unechoed (no ICANON, no ECHO). What else came meanwhile, keys typed before or
+// after the report, is appended to typed, in the order it came, for the console to read first.
+Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::milliseconds limit,
+                            std::string& typed);
 
 // The printable ASCII character that stands in for a screen glyph a character set lacks:
 // box lines as - | +, blocks and shades as #, arrows and triangles as < > ^ v, the circles and
@@ -63,7 +66,7 @@ class TerminalCharset : public Utf8Encoder {
 
   // UTF-8 as the character set has it: a character it lacks as its transliteration (in the
   // LC_CTYPE locale, where that is a single byte) or its ASCII stand-in; ASCII and bytes that
-  // are no UTF-8 (a terminfo string's own) as they are.
+  // are no UTF-8 as they are.
   std::string encode(std::string_view utf8) const override;
   // What the terminal sent, as UTF-8: a byte that is no character of the set as U+FFFD (which
   // the console refuses as a character it cannot hold); a character cut off at the end waits

@@ -74,6 +74,11 @@ std::string too_small_notice(TerminalSize size) {
   return needed;
 }
 
+OutputEncoding output_encoding(const TerminalLink& link) {
+  if (link.encoding) return *link.encoding;
+  return link.charset ? OutputEncoding::in(*link.charset) : OutputEncoding::utf8();
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
@@ -87,7 +92,8 @@ TerminalConsole::TerminalConsole(TerminalLink link, SignalSource& signals,
       linux_console_(linux_console),
       start_(link_.clock()),
       tick_clock_(start_),
-      size_(link_.measure()) {
+      size_(link_.measure()),
+      writer_(caps_, output_encoding(link_)) {
   termios found{};
   if (::tcgetattr(link_.input_fd, &found) == 0) found_modes_ = found;
   if (link_.shared) found_flags_ = ::fcntl(link_.output_fd, F_GETFL);
@@ -251,7 +257,6 @@ void TerminalConsole::flush() {
     if (session_.state() != SessionState::kTaken) return;
     if (!drawn_ || screen().version() != drawn_version_) {
       compose_frame();
-      if (link_.charset) out_ = link_.charset->encode(out_);
     }
     if (send()) return;
   }
@@ -383,6 +388,7 @@ Millis TerminalConsole::until_escape_deadline(Millis limit) const {
 // Signals are answered before the bytes that came with them are read: a terminating one ends the
 // run before the keys typed alongside it act.
 void TerminalConsole::wait_for_input(Millis timeout) {
+  if (!link_.typed_ahead.empty()) take_bytes(std::exchange(link_.typed_ahead, {}));
   if (!link_.resizes_signalled)
     timeout = timeout < Millis{0} ? kSizeCheckLimit : std::min(timeout, kSizeCheckLimit);
   pollfd fds[2] = {{link_.input_fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
@@ -403,11 +409,14 @@ void TerminalConsole::read_terminal() {
   ssize_t n = ::read(link_.input_fd, bytes, sizeof bytes);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) end_run_by(SIGHUP);  // the terminal is gone
+  take_bytes({bytes, static_cast<std::size_t>(n)});
+}
+
+void TerminalConsole::take_bytes(std::string_view read) {
   Millis at = now();
   keys_.bytes_read(at);
   key_wait_.key_came();
   std::vector<Keystroke> keys;
-  const std::string_view read(bytes, static_cast<std::size_t>(n));
   std::string_view typed = read;
   std::string decoded;
   if (link_.charset) {

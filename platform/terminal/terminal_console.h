@@ -24,6 +24,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_log.h"
 #include "platform/terminal/key_queue.h"
+#include "platform/terminal/output_encoding.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -57,6 +58,12 @@ struct TerminalLink {
   std::function<bool()> job_control{};
   // The terminal's character set where it speaks no UTF-8; empty: UTF-8.
   std::shared_ptr<TerminalCharset> charset{};
+  // What the screen's cells go out as (OutputEncoding::cp437 for a terminal with a PC's font);
+  // empty: their glyphs in charset, or in UTF-8 where there is none.
+  std::optional<OutputEncoding> encoding{};
+  // Bytes the terminal sent before the console took it (keys typed while the start asked the
+  // terminal a question), read before anything else.
+  std::string typed_ahead{};
 };
 
 class TerminalConsole : public Console {
@@ -119,6 +126,7 @@ class TerminalConsole : public Console {
   void wait_for_input(Millis timeout);
   Millis until_escape_deadline(Millis limit) const;
   void read_terminal();
+  void take_bytes(std::string_view read);
   void receive_keys(std::vector<Keystroke>& keys, Millis now);
   void answer_notes();
   void push_key_reports();
@@ -164,7 +172,7 @@ class TerminalConsole : public Console {
   bool stop_typed_ = false;
 
   TerminalSize size_;
-  FrameWriter writer_{caps_};
+  FrameWriter writer_;
   ShownScreen front_;  // what the terminal shows, visible_rows x visible_cols of it
   bool front_known_ = false;
   std::vector<Cell> notice_;  // on a terminal too small, what its last row shows instead

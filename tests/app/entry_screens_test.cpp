@@ -269,6 +269,8 @@ TEST_P(PassesAfterNoTest, TheFileHoldsOnlyTheConfirmedPass) {
             "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
 }
 
-INSTANTIATE_TEST_SUITE_P(Noes, PassesAfterNoTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Noes, PassesAfterNoTest, ::testing::Values(1, 2), [](const auto& info) {
+  return info.param == 1 ? std::string("OneNo") : std::to_string(info.param) + "Noes";
+});
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/form_fixture.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_P(ConfirmationTest, OnlyYesOrNoEndsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ConfirmationTest,
                          ::testing::Values(Answer{"y", 1}, Answer{"Y", 1}, Answer{"n", 0},
-                                           Answer{"N", 0}, Answer{"q1 \rY", 1}, Answer{"xn", 0}));
+                                           Answer{"N", 0}, Answer{"q1 \rY", 1}, Answer{"xn", 0}),
+                         [](const auto& info) { return case_name(info.param.keys); });
 
 // Control characters among them: a line feed echoed on the last row must not scroll the listing.
 TEST_F(FlowTest, EveryOtherKeyIsEchoedAtColumn30AndOverwrittenByTheNext) {
@@ -192,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardFileNameTest,
                          ::testing::Values(BoardNameCase{"OS/2 Hub", "OS_2Hub.txt"},
                                            BoardNameCase{"AC/DC", "AC_DC,.txt"},
                                            BoardNameCase{"../x", ".._x,.txt"},
-                                           BoardNameCase{"Caf\x82", "Caf\u00e9,.txt"}));
+                                           BoardNameCase{"Caf\x82", "Caf\u00e9,.txt"}),
+                         [](const auto& info) { return case_name(info.param.board); });
 
 // Run as an ordinary user: a write-protected earlier file is not replaced.
 TEST_F(FlowTest, AWriteProtectedApplicationFileFailsTheOpenAndStaysWhole) {

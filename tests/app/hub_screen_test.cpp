@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/app/form_fixture.h"
+#include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -54,7 +55,8 @@ TEST_P(HubChoiceTest, StoresTheChoiceAndShowsTheMessageAndTheKeyPrompt) {
   EXPECT_EQ(vc.keys_left(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HubChoiceTest, ::testing::ValuesIn(kChoices));
+INSTANTIATE_TEST_SUITE_P(Keys, HubChoiceTest, ::testing::ValuesIn(kChoices),
+                         [](const auto& info) { return case_name(info.param.keys); });
 
 class HubReadAgainTest : public HubScreenTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -72,6 +74,7 @@ TEST_P(HubReadAgainTest, ANumberOtherThan1Or2BlanksTheCellAndReadsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, HubReadAgainTest,
                          ::testing::Values("3{Enter}", "0{Enter}", "-{Enter}", "{Enter}", "9{Tab}",
-                                           "3{Up}", "3{Enter}0{Enter}"));
+                                           "3{Up}", "3{Enter}0{Enter}"),
+                         [](const auto& info) { return case_name(info.param); });
 
 }  // namespace

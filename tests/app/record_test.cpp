@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/app/form_fixture.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BoardNameTest,
                                            NameCase{"Dragons", "Dragons,.txt"},
                                            NameCase{"ABC", "ABC,.txt"}, NameCase{"", ",.txt"},
                                            NameCase{"  Alpha One", "Alpha.txt"},
-                                           NameCase{"abcdefghijklmnopqrstuvwxyz", "abcdefgh.txt"}));
+                                           NameCase{"abcdefghijklmnopqrstuvwxyz", "abcdefgh.txt"}),
+                         [](const auto& info) { return case_name(info.param.typed); });
 
 }  // namespace

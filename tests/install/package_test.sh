@@ -2,6 +2,7 @@
 # Builds the Debian packages as Debian builds a package (dpkg-buildflags' hardening, installed
 # under /usr) in a build tree of its own, kept in BUILD_DIR between runs, and checks their names,
 # files, fields and hardening; lintian -I --pedantic, where it is installed, must find nothing.
+# Every object is then built again, and the packages of the two builds must be the same bytes.
 #   package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 
@@ -25,19 +26,41 @@ quietly() {
   fi
 }
 
-(
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  quietly cmake -S "$source" -B "$package_build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DAPPGEN_TESTS=OFF
-  quietly cmake --build "$package_build" -j 4
-)
-quietly cpack --config "$package_build/CPackConfig.cmake" -G DEB -B "$work"
+# The packages into the directory given, from the build tree; what follows it is given to the
+# build (--clean-first: every object anew).
+make_packages() {
+  local packages=$1
+  shift
+  (
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    quietly cmake -S "$source" -B "$package_build" -DCMAKE_BUILD_TYPE=None \
+      -DCMAKE_INSTALL_PREFIX=/usr -DAPPGEN_TESTS=OFF
+    quietly cmake --build "$package_build" -j 4 "$@"
+  )
+  quietly cpack --config "$package_build/CPackConfig.cmake" -G DEB -B "$packages"
+}
+
+# The time the packages' files carry, as the README's recipe sets it.
+SOURCE_DATE_EPOCH=$("$source/tools/source_date_epoch.sh" "$source")
+export SOURCE_DATE_EPOCH
+make_packages "$work/first"
 
 arch=$(dpkg --print-architecture)
-program=$work/appgen_${version}_$arch.deb
-kit=$work/libappgen-kit-dev_${version}_$arch.deb
+program_name=appgen_${version}_$arch.deb
+kit_name=libappgen-kit-dev_${version}_$arch.deb
+program=$work/first/$program_name
+kit=$work/first/$kit_name
 for package in "$program" "$kit"; do
-  [ -f "$package" ] || { echo "FAIL: no $(basename "$package") among: $(ls "$work")" >&2; exit 1; }
+  [ -f "$package" ] || {
+    echo "FAIL: no $(basename "$package") among: $(ls "$work/first")" >&2
+    exit 1
+  }
+done
+
+make_packages "$work/again" --clean-first
+for name in "$program_name" "$kit_name"; do
+  cmp "$work/first/$name" "$work/again/$name" >/dev/null ||
+    fail "$name differs between two builds: $(cmp "$work/first/$name" "$work/again/$name" 2>&1)"
 done
 
 files_of() { dpkg-deb -c "$1" | awk '{ print $6 }'; }

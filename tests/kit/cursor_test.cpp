@@ -38,7 +38,11 @@ TEST_P(CursorStepTest, MovesWithinTheRowRules) {
   EXPECT_EQ(col, s.new_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CursorStepTest, ::testing::ValuesIn(kSteps));
+INSTANTIATE_TEST_SUITE_P(Table, CursorStepTest, ::testing::ValuesIn(kSteps), [](const auto& info) {
+  const Step& s = info.param;
+  return std::string(s.forward ? "Forward" : "Back") + "From" + std::to_string(s.row) + "_" +
+         std::to_string(s.col) + "On" + std::to_string(s.cols);
+});
 
 class VideoModeTest : public ConsoleTest {};
 

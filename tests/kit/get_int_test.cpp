@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -91,7 +92,8 @@ TEST_P(AppCallTest, StoresTheNumberTypedWhateverKeyEndsTheEntry) {
   EXPECT_EQ(vc.keys_left(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AppCallTest, ::testing::ValuesIn(kAppCases));
+INSTANTIATE_TEST_SUITE_P(Table, AppCallTest, ::testing::ValuesIn(kAppCases),
+                         [](const auto& info) { return case_name(info.param.keys); });
 
 TEST_F(GetIntTest, TheCellIsBlankedAndTheStartingValueIsNotShown) {
   vc.screen().set_cell(kRow, kCol, {'5', 0x07});
@@ -217,7 +219,8 @@ TEST_P(FailedAllocationTest, TouchesNeitherScreenNorValueNorKeys) {
   EXPECT_EQ(vc.keys_left(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstOrSecondBlock, FailedAllocationTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(FirstOrSecondBlock, FailedAllocationTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Block" + std::to_string(info.param); });
 
 // The narrowest and the widest field: each is edited whole, its cells all taken and the cell
 // after it kept, and each asks for its two blocks.

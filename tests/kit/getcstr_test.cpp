@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -182,7 +183,10 @@ TEST_P(GetcstrExitKeyTest, TheOtherTenLeaveItOut) {
   EXPECT_EQ(vc.tones(), short_tones(character ? 0 : 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GetcstrExitKeyTest, ::testing::ValuesIn(kExitCases));
+INSTANTIATE_TEST_SUITE_P(Table, GetcstrExitKeyTest, ::testing::ValuesIn(kExitCases),
+                         [](const auto& info) {
+                           return case_name(std::string("{") + info.param.key + "}");
+                         });
 
 // ---- hooks, the screen, rows ----
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/cursor.h"
+#include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -421,7 +422,10 @@ TEST_P(GetlineExitKeyTest, IsRefusedOnAnEmptyRequiredField) {
   EXPECT_EQ(vc.tones(), beeps(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GetlineExitKeyTest, ::testing::ValuesIn(kExitKeys));
+INSTANTIATE_TEST_SUITE_P(Table, GetlineExitKeyTest, ::testing::ValuesIn(kExitKeys),
+                         [](const auto& info) {
+                           return case_name(std::string("{") + info.param.name + "}");
+                         });
 
 // ---- the screen around the field ----
 

@@ -9,6 +9,7 @@
 
 #include "platform/bios.h"
 #include "platform/virtual/virtual_console.h"
+#include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace {
@@ -103,7 +104,11 @@ TEST_P(GetChrCodeTest, GivesTheKeyCodeOrBeepsAndGivesZero) {
   EXPECT_EQ(vc.keys_left(), 0u);  // a rejected keystroke is consumed as well
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GetChrCodeTest, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Table, GetChrCodeTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) {
+                           return "Mode" + case_name(std::to_string(info.param.mode)) + "_" +
+                                  case_name(info.param.keys);
+                         });
 
 // ---- the hooks ----
 
@@ -159,7 +164,8 @@ TEST_P(EachHookTest, IsCalledOnceWithTheKeyCode) {
   EXPECT_EQ(hook_calls, std::vector<HookCall>{GetParam().call});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EachHookTest, ::testing::ValuesIn(kHookCases));
+INSTANTIATE_TEST_SUITE_P(Table, EachHookTest, ::testing::ValuesIn(kHookCases),
+                         [](const auto& info) { return case_name(info.param.keys); });
 
 TEST_F(HookTest, OrdinaryKeysCallNoHook) {
   script("a{Enter}{Tab}{Esc}{Backspace}\xC8");
@@ -283,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GetkeyTest,
                                            GetkeyCase{"{Enter}", 13, 0}, GetkeyCase{"{Up}", 72, 1},
                                            GetkeyCase{"{Ctrl-C}", 3, 1},
                                            GetkeyCase{"{Ctrl-Break}", 3, 1},
-                                           GetkeyCase{"{Ctrl-2}", 3, 1}));
+                                           GetkeyCase{"{Ctrl-2}", 3, 1}),
+                         [](const auto& info) { return case_name(info.param.keys); });
 
 // ---- gdosint ----
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace {
 
 struct Case {
@@ -55,7 +57,9 @@ TEST_P(StrcvtTest, InPlace) {
   EXPECT_EQ(std::string(buf), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, StrcvtTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Examples, StrcvtTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  return "Flags" + std::to_string(info.param.flags) + "On" + case_name(info.param.src);
+});
 
 TEST(StrcvtBounds, TrimmingBlanksOnlyTouchesNothingBeforeTheBuffer) {
   char area[8] = {' ', ' ', ' ', ' ', '\0', 'z', 'z', 'z'};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/bios.h"
@@ -77,7 +79,8 @@ TEST_P(TonePhaseTest, LastsItsTicksFromAnyPointWithinATick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsBefore, TonePhaseTest,
-                         ::testing::Range(0, platform::VirtualConsole::kReadsPerTick));
+                         ::testing::Range(0, platform::VirtualConsole::kReadsPerTick),
+                         [](const auto& info) { return "After" + std::to_string(info.param); });
 
 // The tick count's low word wraps from FFFFh to 0 during the tone.
 class ToneWrapTest : public TonesTest, public ::testing::WithParamInterface<std::uint16_t> {};
@@ -91,7 +94,12 @@ TEST_P(ToneWrapTest, KeepsItsLengthAcrossTheWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartingCounts, ToneWrapTest,
-                         ::testing::Values(0x0000, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF));
+                         ::testing::Values(0x0000, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF),
+                         [](const auto& info) {
+                           char name[8];
+                           std::snprintf(name, sizeof name, "x%04X", unsigned{info.param});
+                           return std::string(name);
+                         });
 
 struct SilentCase {
   std::uint16_t freq;
@@ -114,7 +122,11 @@ TEST_P(SilentToneTest, WaitsItsTicksWithTheSpeakerOff) {
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, SilentToneTest,
                          ::testing::Values(SilentCase{0, 5}, SilentCase{0, 1}, SilentCase{1, 3},
-                                           SilentCase{18, 3}));
+                                           SilentCase{18, 3}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.freq) + "HzFor" +
+                                  std::to_string(info.param.ticks) + "Ticks";
+                         });
 
 // The ports' own record times a tone by the tick counts read while it sounds, whatever the
 // backend measures: none read gives 0 ticks, and the ticks count from the first read on.

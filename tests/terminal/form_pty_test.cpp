@@ -2,6 +2,7 @@
 // written application file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -326,9 +327,15 @@ TEST_F(FormWithOutputToAFile, RunsOnTheTerminalAndTheClosingLineGoesToTheFile) {
 class FormAsAnotherUser : public FormInTerminal {
  protected:
   FormAsAnotherUser() { give_to_ordinary_user(dir_.path()); }
-  Program program() const override {
-    return {.argv = {APPGEN_EXECUTABLE}, .cwd = dir_.path(), .user = static_cast<int>(kOrdinaryId)};
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+    FormInTerminal::SetUp();
   }
+  Program program() const override {
+    return {.argv = {program_.path()}, .cwd = dir_.path(), .user = static_cast<int>(kOrdinaryId)};
+  }
+
+  terminaltest::ProgramCopy program_{APPGEN_EXECUTABLE};
 };
 
 TEST_F(FormAsAnotherUser, RunsOnTheInheritedTerminalAndWritesTheFile) {

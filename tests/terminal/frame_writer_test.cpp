@@ -1,7 +1,7 @@
 // The frame writer: the bytes of the transitions that matter, byte for byte on xterm, and for
 // random pairs of screens on every terminal type the pseudo-terminal tests use (and on ones
-// lacking erases, scrolling or the last column's wait), the bytes fed to a terminal emulator
-// turn the one screen into the other exactly.
+// lacking erases, scrolling or the last column's wait, and ones with a PC's font, which take code
+// page 437), the bytes fed to a terminal emulator turn the one screen into the other exactly.
 #include "platform/terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,17 @@
 #include "app/flow.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/terminal/key_cases.h"
+#include "tools/pty/cp437_terminal.h"
 
 namespace {
 
 using platform::Cell;
 using platform::FrameWriter;
 using platform::NextFrame;
+using platform::OutputEncoding;
 using platform::Screen;
 using platform::ShownScreen;
 using platform::TerminalCapabilities;
@@ -129,6 +132,28 @@ TEST_F(FrameWriterTest, AKeyInAFieldCostsTheCellsItChanged) {
   }
 }
 
+// The cells on the way are written again where that costs no more than a move over them, as they
+// go out: four é are 8 bytes of UTF-8, but 4 of code page 437 or Latin-1.
+TEST_F(FrameWriterTest, MovesArePricedInTheBytesThatGoOut) {
+  struct Case {
+    const char* name;
+    OutputEncoding encoding;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", OutputEncoding::utf8(), "\x1b[4CX"},
+      {"code page 437", OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown),
+       "\x82\x82\x82\x82X"},
+      {"Latin-1", OutputEncoding::in(platform::TerminalCharset("ISO-8859-1")), "\xe9\xe9\xe9\xe9X"},
+  };
+  for (const Case& c : cases) {
+    writer_.emplace(caps_, c.encoding);
+    Picture before = Picture{}.text(8, 10, "\x82\x82\x82\x82-").cursor(8, 10);
+    show(before);
+    EXPECT_EQ(bytes_to(before.text(8, 14, "X").cursor(8, 15)), c.expected) << c.name;
+  }
+}
+
 // Behind a line discipline that sends a newline as CR LF (two bytes), a newline goes down to the
 // start of a row from any column.
 TEST_F(FrameWriterTest, WhereTheLineDisciplineReturnsAtNewlinesTheyGoToARowsStart) {
@@ -231,10 +256,41 @@ TEST_F(FrameWriterTest, TheWelcomeScreenBecomesTheContactScreenAroundTheHeading)
 
 // ---- the bytes on terminals of every kind, through a terminal emulator ----
 
-// libvterm as the terminal: UTF-8, the size of the screen.
+// The terminal's character set: UTF-8, or code page 437 on a terminal with a PC's font that shows
+// the control bytes it does not act on as pictures (as CTerm does) or one that acts on them all.
+enum class Charset { kUtf8, kCp437Cterm, kCp437Vt };
+
+OutputEncoding encoding_of(Charset charset) {
+  switch (charset) {
+    case Charset::kCp437Cterm:
+      return OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown);
+    case Charset::kCp437Vt:
+      return OutputEncoding::cp437(OutputEncoding::ControlPictures::kNotShown);
+    case Charset::kUtf8:
+      break;
+  }
+  return OutputEncoding::utf8();
+}
+
+// What a terminal of the set shows for a cell: the glyph, or its ASCII stand-in where the byte
+// would act on the terminal; 0xFF, telnet's IAC, as the blank it is.
+char32_t shown_glyph(Charset charset, std::uint8_t byte) {
+  const char32_t glyph = platform::cp437_glyph(byte);
+  if (charset == Charset::kUtf8) return glyph;
+  if (byte == 0xFF) return U' ';
+  const bool control = (byte > 0 && byte < 0x20) || byte == 0x7F;
+  const bool cterm_acts_on_it = byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A ||
+                                byte == 0x0C || byte == 0x0D || byte == 0x1B;
+  if (control && (charset == Charset::kCp437Vt || cterm_acts_on_it))
+    return static_cast<char32_t>(platform::ascii_stand_in(glyph));
+  return glyph;
+}
+
+// libvterm as the terminal, the size of the screen: UTF-8, or fronted by a code page 437 one.
 class Emulator {
  public:
-  Emulator() : vt_(vterm_new(kRows, kCols)) {
+  explicit Emulator(Charset charset = Charset::kUtf8)
+      : charset_(charset), vt_(vterm_new(kRows, kCols)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -243,7 +299,15 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) {
+    const std::string utf8 =
+        charset_ == Charset::kUtf8 ? bytes
+        : charset_ == Charset::kCp437Cterm
+            ? ptytest::cp437_terminal_to_utf8(bytes, ptytest::Cp437Controls::kCterm)
+            : ptytest::cp437_terminal_to_utf8(bytes, ptytest::Cp437Controls::kActedOn);
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+  }
+  Charset charset() const { return charset_; }
   char32_t cell(int row, int col) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
@@ -256,6 +320,7 @@ class Emulator {
   }
 
  private:
+  Charset charset_;
   VTerm* vt_;
   VTermScreen* screen_;
 };
@@ -264,7 +329,7 @@ class Emulator {
 std::string difference(const Emulator& emulator, const Picture& picture) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
-      char32_t wanted = platform::cp437_glyph(picture.row(r)[c].ch);
+      char32_t wanted = shown_glyph(emulator.charset(), picture.row(r)[c].ch);
       if (emulator.cell(r, c) != wanted)
         return "cell " + std::to_string(r) + "," + std::to_string(c) + " shows U+" +
                std::to_string(emulator.cell(r, c)) + " instead of U+" + std::to_string(wanted);
@@ -323,8 +388,8 @@ class RandomScreens {
  private:
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   std::uint8_t byte() {
-    static constexpr std::uint8_t kBytes[] = {'a', 'Z',  '7',  ' ',  ' ',  ' ',  0,
-                                              1,   0xC4, 0xB3, 0x82, 0xFE, 0xFF, ':'};
+    static constexpr std::uint8_t kBytes[] = {'a',  'Z',  '7',  ' ',  ' ',  ' ',  0,    1,    0x09,
+                                              0x0D, 0x1B, 0x7F, 0xC4, 0xB3, 0x82, 0xFE, 0xFF, ':'};
     return kBytes[below(sizeof kBytes)];
   }
   void words(Picture& p, int r, int from, int to) {
@@ -352,6 +417,7 @@ struct TerminalKind {
   std::string name;
   std::function<TerminalCapabilities()> capabilities;
   bool newline_returns = false;  // the line discipline adds a carriage return to each newline
+  Charset charset = Charset::kUtf8;
 };
 
 // What the terminal receives once the line discipline has had the bytes.
@@ -403,6 +469,11 @@ std::vector<TerminalKind> terminal_kinds() {
                        caps.bottom_right_scrolls = true;
                      });
                    }});
+  // The BBS terminals' type, and xterm, with a PC's font.
+  kinds.push_back(
+      {"ansi_in_code_page_437", [] { return terminfo_of("ansi"); }, true, Charset::kCp437Cterm});
+  kinds.push_back({"xterm_in_code_page_437_without_control_pictures",
+                   [] { return terminfo_of("xterm-256color"); }, false, Charset::kCp437Vt});
   // Absolute moves and clearing only.
   kinds.push_back({"bare", [] {
                      TerminalCapabilities full = terminfo_of("xterm-256color");
@@ -414,17 +485,52 @@ std::vector<TerminalKind> terminal_kinds() {
   return kinds;
 }
 
+// Every byte in one frame, on each character set: its glyph or its stand-in, one cell each.
+class EveryByteTest : public ::testing::TestWithParam<Charset> {};
+
+TEST_P(EveryByteTest, ShowsAsTheTerminalShowsIt) {
+  const TerminalCapabilities caps = terminfo_of("xterm-256color");
+  if (caps.cursor_move.empty()) GTEST_SKIP() << "no terminfo entry xterm-256color here";
+  const FrameWriter writer(caps, encoding_of(GetParam()));
+  Picture every;
+  for (int byte = 0; byte < 256; ++byte)
+    every.row(2 + byte / 64)[8 + byte % 64].ch = static_cast<std::uint8_t>(byte);
+  Emulator emulator(GetParam());
+  ShownScreen shown;
+  shown.forget(kRows, kCols, kRows, kCols);
+  std::string bytes;
+  writer.write(shown, next_frame(every, Picture{}), bytes);
+  emulator.feed(bytes);
+  EXPECT_EQ(difference(emulator, every), "");
+}
+
+std::string charset_name(const ::testing::TestParamInfo<Charset>& info) {
+  switch (info.param) {
+    case Charset::kCp437Cterm:
+      return "Cp437Cterm";
+    case Charset::kCp437Vt:
+      return "Cp437Vt";
+    case Charset::kUtf8:
+      break;
+  }
+  return "Utf8";
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, EveryByteTest,
+                         ::testing::Values(Charset::kUtf8, Charset::kCp437Cterm, Charset::kCp437Vt),
+                         charset_name);
+
 class FrameWriterOnTerminals : public ::testing::TestWithParam<TerminalKind> {};
 
 TEST_P(FrameWriterOnTerminals, TheBytesTurnEachScreenIntoTheNext) {
   const TerminalCapabilities caps = GetParam().capabilities();
   if (caps.cursor_move.empty()) GTEST_SKIP() << "no terminfo entry for " << GetParam().name;
-  const FrameWriter writer(caps);
+  const FrameWriter writer(caps, encoding_of(GetParam().charset));
   constexpr int kSeeds = 12;
   constexpr int kFramesPerSeed = 40;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     RandomScreens screens(seed);
-    Emulator emulator;
+    Emulator emulator(GetParam().charset);
     ShownScreen shown;
     shown.forget(kRows, kCols, kRows, kCols);
     shown.newline_returns = GetParam().newline_returns;

@@ -244,7 +244,8 @@ TEST_P(ApplicationKeypadTest, TypesTheKeypadsCharactersWhateverTheEntryCallsThem
     expect_key(keys, std::string("\033O") + c.final_byte, c.expected, term);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, ApplicationKeypadTest, testing::Values("vt100", "vt102", "vt220"));
+INSTANTIATE_TEST_SUITE_P(Terms, ApplicationKeypadTest, testing::Values("vt100", "vt102", "vt220"),
+                         [](const auto& info) { return info.param; });
 
 // rxvt and st send the digit keys' application codes only with Num Lock off, for the keys
 // printed under the digits; the keypad's other keys send what DEC's do.

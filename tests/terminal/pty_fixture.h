@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ inline bool block_output(ptytest::PtySession& s) {
   }
   return s.unread_output() > 0;
 }
+
+// A copy of a program in a directory of its own that every user may enter. A program run as
+// another user is started from such a copy: the build may lie where only its owner can reach
+// (a clone in a 0700 home).
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::filesystem::path& program)
+      : path_(dir_.path() / program.filename()) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir_.path(), perms::owner_all | perms::group_read |
+                                                  perms::group_exec | perms::others_read |
+                                                  perms::others_exec);
+    std::filesystem::copy_file(program, path_);
+  }
+
+  std::string path() const { return path_.string(); }
+
+ private:
+  ptytest::ScratchDirectory dir_;
+  std::filesystem::path path_;
+};
 
 // The session in s_, started by the test or by a fixture's SetUp.
 class PtyFixture : public ::testing::Test {

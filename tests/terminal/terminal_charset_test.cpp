@@ -33,30 +33,35 @@ struct AskCase {
   const char* name;
   std::string reply;  // what the terminal has sent by the time it is asked
   Utf8Answer answer;
+  std::string typed;  // what of it is kept for the console: all but the report
 };
 
 class AskWhetherUtf8Test : public ::testing::TestWithParam<AskCase> {};
 
-// The reply may come after a key typed first.
-TEST_P(AskWhetherUtf8Test, TheCursorsColumnSays) {
+// The reply may come among keys typed meanwhile, which are kept.
+TEST_P(AskWhetherUtf8Test, TheCursorsColumnSaysAndTheKeysAroundItAreKept) {
   int input[2];
   int output[2];
   ASSERT_EQ(::pipe2(input, O_NONBLOCK), 0);
   ASSERT_EQ(::pipe2(output, O_NONBLOCK), 0);
   const std::string& reply = GetParam().reply;
   ASSERT_EQ(::write(input[1], reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
-  EXPECT_EQ(platform::ask_whether_utf8(input[0], output[1], 200ms), GetParam().answer);
+  std::string typed = "x";
+  EXPECT_EQ(platform::ask_whether_utf8(input[0], output[1], 200ms, typed), GetParam().answer);
+  EXPECT_EQ(typed, "x" + GetParam().typed);
   EXPECT_EQ(read_all(output[0]), "\r\xc3\xa9\x1b[6n\r  \r") << "asked and blanked";
   for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, AskWhetherUtf8Test,
-    ::testing::Values(AskCase{"OneColumnIsUtf8", "\x1b[12;2R", Utf8Answer::kUtf8},
-                      AskCase{"TwoColumnsIsNot", "\x1b[12;3R", Utf8Answer::kNotUtf8},
-                      AskCase{"AfterAKey", "a\x1b[1;3R", Utf8Answer::kNotUtf8},
-                      AskCase{"NoReplyWithinTheLimit", "", Utf8Answer::kNoAnswer},
-                      AskCase{"AnotherSequenceIsNoReply", "\x1b[A", Utf8Answer::kNoAnswer}),
+    ::testing::Values(
+        AskCase{"OneColumnIsUtf8", "\x1b[12;2R", Utf8Answer::kUtf8, ""},
+        AskCase{"TwoColumnsIsNot", "\x1b[12;3R", Utf8Answer::kNotUtf8, ""},
+        AskCase{"AfterAKey", "a\x1b[1;3R", Utf8Answer::kNotUtf8, "a"},
+        AskCase{"AmongKeys", "ab\x1b[1;2R\x1b[Ac\r", Utf8Answer::kUtf8, "ab\x1b[Ac\r"},
+        AskCase{"NoReplyWithinTheLimit", "", Utf8Answer::kNoAnswer, ""},
+        AskCase{"AnotherSequenceIsNoReply", "\x1b[A", Utf8Answer::kNoAnswer, "\x1b[A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EncodeCase {

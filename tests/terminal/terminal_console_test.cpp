@@ -198,6 +198,41 @@ TEST_F(TerminalConsoleTest, OnlyChangedCellsAreSentAndTheCursorOnlyWhenItMoved) 
   }
 }
 
+// The cells go out in the link's encoding, where it names one, or in its character set: é, the
+// smiley and the tab's picture (which would act on the terminal as a tab) as UTF-8, in Latin-1
+// with stand-ins, in code page 437 as they are but for the tab.
+TEST_F(TerminalConsoleTest, TheCellsGoOutInTheLinksEncoding) {
+  using platform::OutputEncoding;
+  struct Case {
+    const char* name;
+    std::function<void(platform::TerminalLink&)> adjust;
+    std::string cells;
+  };
+  const Case cases[] = {
+      {"UTF-8", {}, "Caf\u00e9\u263A\u25CB"},
+      {"Latin-1",
+       [](platform::TerminalLink& link) {
+         link.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
+       },
+       "Caf\xe9oo"},
+      {"code page 437, over the character set",
+       [](platform::TerminalLink& link) {
+         link.charset = std::make_shared<platform::TerminalCharset>("ISO-8859-1");
+         link.encoding = OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown);
+       },
+       "Caf\x82\x01o"},
+  };
+  for (const Case& c : cases) {
+    make_console(capabilities(), c.adjust);
+    output_.read_all();  // the console before given the terminal back
+    const char cells[] = {'C', 'a', 'f', '\x82', '\x01', '\x09'};
+    for (int col = 0; col < 6; ++col)
+      screen().set_cell(0, col, {static_cast<std::uint8_t>(cells[col]), 7});
+    screen().set_cursor(0, 6);
+    EXPECT_EQ(first_frame(), "<smcup><smkx><sgr0>\x1b[?u\x1b[c<clear>" + c.cells) << c.name;
+  }
+}
+
 TEST_F(TerminalConsoleTest, TheBottomRightCellIsLeftAloneWhereWritingItWouldScroll) {
   for (bool scrolls : {false, true}) {
     make_console(capabilities(scrolls));

@@ -152,4 +152,23 @@ TEST(UnreadInputTest, TheTerminalsAnswerToTheStartQueryIsNotLeftForTheShell) {
       << terminaltest::printable(out.substr(out.rfind("\x1b[?1049l")));
 }
 
+// Where the locale does not say UTF-8, the start asks the terminal whether it takes UTF-8 all
+// the same; a key typed before the answer comes is the program's, not lost with the question.
+TEST(UnreadInputTest, AKeyTypedWhileTheStartAsksTheTerminalIsRead) {
+  const char* script = "\"$1\" keys 1; IFS= read -r line; echo \"shell read [$line]\"";
+  PtySession s(
+      {.argv = {"/bin/sh", "-c", script, "sh", KITDRIVE_EXECUTABLE}, .env = {{"LANG", "C"}}});
+  const auto deadline = ptytest::Clock::now() + ptytest::kPatience;
+  while ((s.modes().c_lflag & ICANON) != 0 && ptytest::Clock::now() < deadline)
+    std::this_thread::sleep_for(Millis{1});
+  ASSERT_EQ(s.modes().c_lflag & ICANON, 0u) << "the program never set its modes";
+  s.send("q");  // before the emulator has read the question, so before its answer
+  s.settle(Millis{200});
+  ASSERT_TRUE(s.wait_until([&] { return (s.modes().c_lflag & ICANON) != 0; }))
+      << "the key typed during the question never reached the program";
+  s.send("typed later\r");
+  ASSERT_TRUE(s.wait_for_text("shell read [")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("shell read [typed later]"), std::string::npos) << s.screen_text();
+}
+
 }  // namespace

@@ -60,6 +60,26 @@ ExitStatus exit_status(int wait_status) {
   return status;
 }
 
+// The program's locale is the tests' own, not that of whoever runs them (none at all in a
+// login as a new user, a language of its own elsewhere): UTF-8, as the emulator's terminal is
+// unless told otherwise, and the system's messages in English. Each removal changes environ,
+// so the search starts again after it.
+void use_the_tests_locale() {
+  for (char** variable = environ; *variable != nullptr;) {
+    char name[64] = {};
+    const std::size_t length = std::strcspn(*variable, "=");
+    if (std::strncmp(*variable, "LC_", 3) != 0 || length >= sizeof name) {
+      ++variable;
+      continue;
+    }
+    std::memcpy(name, *variable, length);
+    ::unsetenv(name);
+    variable = environ;
+  }
+  ::unsetenv("LANGUAGE");
+  ::setenv("LANG", "C.UTF-8", 1);
+}
+
 // In the child, between fork and exec.
 [[noreturn]] void exec_program(const Program& program, int go_fd) {
   char go;
@@ -68,12 +88,19 @@ ExitStatus exit_status(int wait_status) {
   ::close(go_fd);
   if (program.user >= 0) {
     const auto id = static_cast<uid_t>(program.user);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+      std::fprintf(stderr, "cannot become user %d: %s\n", program.user, std::strerror(errno));
+      ::_exit(127);
+    }
   }
   ::setenv("TERM", program.term.c_str(), 1);
   for (const char* name : {"LINES", "COLUMNS", "TMUX"}) ::unsetenv(name);
+  use_the_tests_locale();
   for (const auto& [name, value] : program.env) ::setenv(name.c_str(), value.c_str(), 1);
-  if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) ::_exit(127);
+  if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) {
+    std::fprintf(stderr, "cannot enter %s: %s\n", program.cwd.c_str(), std::strerror(errno));
+    ::_exit(127);
+  }
   std::vector<char*> argv;
   for (const std::string& arg : program.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -43,7 +43,7 @@ struct Program {
   int cols = 80;
   std::filesystem::path cwd{};  // empty: the test's own working directory
   // Added to the environment (replacing a variable of that name). LINES, COLUMNS and TMUX are
-  // always removed.
+  // always removed, and the locale is LANG=C.UTF-8 with no LC_ variable unless given here.
   std::vector<std::pair<std::string, std::string>> env{};
   // As a job-control shell starts it: in a process group of its own, the terminal's foreground,
   // under a leader of the session that waits for it and ends as it did. False: the program
