@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "platform/cp437.h"
 #include "platform/locale_charset.h"
@@ -152,7 +153,10 @@ std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>&
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set; set it to the terminal's type";
   const std::string named = "the terminal type \"" + shown_as_ascii(term) + "\" (TERM)";
-  if (!info) return named + " is not known to terminfo";
+  if (!info)
+    return named +
+           " is not known to terminfo, nor is it one of the BBS terminal types (syncterm, "
+           "ansi-bbs, cterm, pcansi, ansi); set TERM to the terminal's real type";
   if (auto problem = unusable_capabilities(info->capabilities))
     return named + " " + *problem + "; set TERM to the terminal's real type";
   return std::nullopt;
@@ -292,6 +296,45 @@ std::shared_ptr<const Utf8Encoder> locale_charset(const std::string& codeset,
   }
 }
 
+// The character set APPGEN_CHARSET names (appgen's --charset sets it), or else the one TERM
+// implies, or else the locale's; why not where iconv does not know the name.
+std::variant<CharsetChoice, std::string> charset_choice() {
+  const char* named = std::getenv("APPGEN_CHARSET");
+  const char* term = std::getenv("TERM");
+  if (auto choice = choose_charset(named, term != nullptr && is_bbs_terminal_type(term)))
+    return *choice;
+  return "the character set \"" + shown_as_ascii(named) +
+         "\" (APPGEN_CHARSET, --charset) is not one iconv knows; name cp437, utf-8 or a set such "
+         "as ISO-8859-1";
+}
+
+// CTerm (SyncTERM) shows the control bytes it does not act on as the PC's pictures; the other BBS
+// terminals may act on them, and get their stand-ins.
+OutputEncoding::ControlPictures control_pictures() {
+  const char* term = std::getenv("TERM");
+  const std::string_view type = term != nullptr ? term : "";
+  return type == "syncterm" || type == "cterm" ? OutputEncoding::ControlPictures::kShown
+                                               : OutputEncoding::ControlPictures::kNotShown;
+}
+
+// The terminal's character set as chosen: the locale's where nothing else is said, asked of the
+// terminal where that is no UTF-8; code page 437's bytes as they are; or a set named. The file's
+// name and the printed lines stay in the locale's set but where that came from the probe.
+void use_charset(const CharsetChoice& choice, const TerminalFile& terminal,
+                 const std::string& codeset, TerminalLink& link) {
+  using Set = CharsetChoice::Set;
+  link.charset_said = choice.said;
+  if (choice.set == Set::kFromLocale)
+    link.charset = terminal_charset(terminal, codeset, link.typed_ahead);
+  if (choice.set == Set::kNamed) link.charset = std::make_shared<TerminalCharset>(choice.codeset);
+  if (choice.set == Set::kCp437) {
+    link.cp437 = true;
+    link.encoding = OutputEncoding::cp437(control_pictures());
+  }
+  use_locale_charset(
+      locale_charset(codeset, choice.set == Set::kFromLocale ? link.charset : nullptr));
+}
+
 // The terminal taken for one run: its descriptor, the signal handlers and the console on it.
 class TerminalRun : public Session {
  public:
@@ -326,10 +369,12 @@ Opened cannot_open(std::string problem) {
 Opened open_console() {
   auto terminal = std::make_unique<TerminalFile>();
   if (auto problem = unusable_terminal(*terminal)) return cannot_open(*problem);
-  std::optional<Terminfo> info = read_terminfo(nullptr);
+  std::optional<Terminfo> info = terminal_entry(nullptr);
   if (!info)
     throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
   if (auto problem = unusable_terminal_type(info)) return cannot_open(*problem);
+  auto choice = charset_choice();
+  if (auto* problem = std::get_if<std::string>(&choice)) return cannot_open(*problem);
   const std::string codeset = environment_codeset();
   if (!use_utf8_characters()) {
     throw_if_lacking_resources(errno_of_a_locale_load(), "cannot load the UTF-8 locale");
@@ -341,8 +386,7 @@ Opened open_console() {
   if (auto problem = wait_for_foreground(*terminal, *signals)) return cannot_open(*problem);
   end_if_signalled(*signals);
   TerminalLink link = link_to(*terminal);
-  link.charset = terminal_charset(*terminal, codeset, link.typed_ahead);
-  use_locale_charset(locale_charset(codeset, link.charset));
+  use_charset(std::get<CharsetChoice>(choice), *terminal, codeset, link);
   end_if_signalled(*signals);
   return {.session = std::make_unique<TerminalRun>(std::move(terminal), std::move(signals),
                                                    std::move(*info), std::move(link)),
