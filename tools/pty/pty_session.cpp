@@ -137,7 +137,7 @@ void use_the_tests_locale() {
 }  // namespace
 
 PtySession::PtySession(const Program& program)
-    : rows_(program.rows), cols_(program.cols), utf8_(program.utf8) {
+    : rows_(program.rows), cols_(program.cols), utf8_(program.utf8), cp437_(program.cp437) {
   if (program.argv.empty()) throw std::invalid_argument("no program to start");
   int go[2];
   int told[2];
@@ -229,6 +229,11 @@ void PtySession::send_split(std::string_view bytes, std::size_t split, Millis ga
 void PtySession::take_output(const char* bytes, std::size_t size) {
   last_output_at_ = Clock::now();
   output_.append(bytes, size);
+  if (cp437_) {
+    const std::string glyphs = cp437_terminal_to_utf8({bytes, size}, *cp437_);
+    vterm_input_write(vt_, glyphs.data(), glyphs.size());
+    return;
+  }
   if (utf8_) {
     vterm_input_write(vt_, bytes, size);
     return;
