@@ -44,7 +44,6 @@ constexpr const char* kUsage =
 )"
 #endif
     R"(
-
 Fills in the application to join the Quillmesh mail network, full-screen on an
 80x25 PC text console in the terminal: a welcome screen, three entry screens
 (nineteen answers and the hub type) and a listing of the answers to confirm.
