@@ -312,9 +312,9 @@ std::variant<CharsetChoice, std::string> charset_choice() {
 // terminals may act on them, and get their stand-ins.
 OutputEncoding::ControlPictures control_pictures() {
   const char* term = std::getenv("TERM");
-  const std::string_view type = term != nullptr ? term : "";
-  return type == "syncterm" || type == "cterm" ? OutputEncoding::ControlPictures::kShown
-                                               : OutputEncoding::ControlPictures::kNotShown;
+  return term != nullptr && is_cterm_terminal_type(term)
+             ? OutputEncoding::ControlPictures::kShown
+             : OutputEncoding::ControlPictures::kNotShown;
 }
 
 // The terminal's character set as chosen: the locale's where nothing else is said, asked of the

@@ -302,11 +302,27 @@ TerminalCapabilities ansi_bbs_capabilities() {
   return caps;
 }
 
+template <std::size_t N>
+bool one_of(std::string_view term, const std::string_view (&types)[N]) {
+  auto same = [term](std::string_view type) {
+    return std::equal(term.begin(), term.end(), type.begin(), type.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  return std::any_of(std::begin(types), std::end(types), same);
+}
+
 }  // namespace
 
+// In any case: a telnet client names its type in capitals (RFC 1091), and some servers pass it on
+// so.
 bool is_bbs_terminal_type(std::string_view term) {
-  return std::find(std::begin(kBbsTerminalTypes), std::end(kBbsTerminalTypes), term) !=
-         std::end(kBbsTerminalTypes);
+  return one_of(term, kBbsTerminalTypes);
+}
+
+bool is_cterm_terminal_type(std::string_view term) {
+  constexpr std::string_view kCtermTypes[] = {"syncterm", "cterm"};
+  return one_of(term, kCtermTypes);
 }
 
 Terminfo ansi_bbs_entry() {

@@ -88,9 +88,12 @@ struct Terminfo {
 // The entry of term (nullptr: $TERM); nothing when terminfo does not know it.
 std::optional<Terminfo> read_terminfo(const char* term);
 
-// The terminal types that BBS terminals announce (syncterm, ansi-bbs, cterm, pcansi, ansi):
-// terminals with a PC's font, which take and send code page 437.
+// The terminal types that BBS terminals announce (syncterm, ansi-bbs, cterm, pcansi, ansi, in any
+// case): terminals with a PC's font, which take and send code page 437.
 bool is_bbs_terminal_type(std::string_view term);
+// Those of them that are CTerm (syncterm, cterm): it shows the control bytes it does not act on as
+// the PC's pictures.
+bool is_cterm_terminal_type(std::string_view term);
 
 // What an ANSI-BBS terminal (CTerm, SyncTERM and the like) takes and sends, for the BBS terminal
 // types terminfo has no entry for: the cursor placed and moved by CSI, lines and the screen
