@@ -347,11 +347,11 @@ void KeyDecoder::feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   emit_character(codepoint, mods, out);
 }
 
-// The byte after DoorWay's NUL is the scan code whatever it is (ESC, a byte above 0x7F); NUL
-// NUL, the scan code 0, is no key.
+// The byte after DoorWay's NUL is the scan code whatever it is (ESC, a byte above 0x7F); one that
+// no PC key reports with no character (NUL NUL, 0xFF) is no key.
 void KeyDecoder::feed_doorway_scan_code(std::uint8_t byte, std::vector<Keystroke>& out) {
   hold(byte);
-  if (byte == 0) return drop();
+  if (!key_table::is_extended_scan_code(byte)) return drop();
   out.push_back(Keystroke{byte, 0});
   clear();
 }

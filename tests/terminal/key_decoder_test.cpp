@@ -1690,7 +1690,8 @@ TEST(AnsiBbsKeys, AddedToAnotherTerminalsKeysTakePrecedence) {
   EXPECT_EQ(keyboard.type("\x7f\033[K\033[V"), (Keys{extended(83), extended(79), extended(73)}));
 }
 
-// In DoorWay mode a key with no character comes as NUL and the PC's scan code, any byte.
+// In DoorWay mode a key with no character comes as NUL and the PC's scan code, any byte; one no
+// PC key gives is no key.
 struct DoorwayCase {
   const char* name;
   std::string bytes;
@@ -1701,10 +1702,12 @@ const DoorwayCase kDoorway[] = {
     {"Up", std::string("\0H", 2), {extended(72)}},
     {"F1", std::string("\0;", 2), {extended(59)}},
     {"F11, a scan code above 0x7F", std::string("\0\x85", 2), {extended(133)}},
-    {"Alt-Enter, the highest", std::string("\0\xa6", 2), {extended(166)}},
+    {"Alt-Tab, the highest", std::string("\0\xa5", 2), {extended(165)}},
+    {"Alt-Esc, scan code 1", std::string("\0\x01", 2), {extended(1)}},
     {"Alt-X, scan code 45", std::string("\0-", 2), {extended(45)}},
     {"Shift-Tab, scan code 15", std::string("\0\x0f", 2), {extended(15)}},
-    {"scan code 27, ESC's byte", std::string("\0\x1b", 2), {extended(27)}},
+    {"ESC's byte, no PC key's scan code, begins nothing", std::string("\0\x1b", 2), {}},
+    {"0xFF, no key", std::string("\0\xff", 2), {}},
     {"Ctrl-2, scan code 3", std::string("\0\x03", 2), {extended(3)}},
     {"two keys and a letter", std::string("\0H\0Pq", 5), {extended(72), extended(80), {16, 'q'}}},
     {"NUL NUL, no key", std::string("\0\0", 2), {}},
