@@ -22,7 +22,6 @@
 #include "app/record.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
-#include "platform/file_text.h"
 #include "platform/run.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "platform/file_name.h"
-#include "platform/file_text.h"
 #include "platform/locale_charset.h"
 
 namespace app {

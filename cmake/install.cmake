@@ -92,8 +92,9 @@ endforeach()
 
 # The public headers, named one by one: a header added to kit/ or platform/ is the library's own
 # until it is listed here, and a program on the kit never sees the backends' internals (the key
-# decoder, the terminal's I/O, the Windows console). Each public header includes only public
-# ones; the install test compiles each on its own. The same set on every system: on Windows,
+# decoder, the terminal's I/O, the Windows console) nor the emulated machine's (the BIOS and its
+# state, the tests' seams: bios.h, machine.h, console_state.h, file_faults.h). Each public header
+# includes only public ones; the install test compiles each on its own. The same set on every system: on Windows,
 # platform/terminal/terminal.h is the console backend's interface too.
 set(APPGEN_PUBLIC_HEADERS
   kit/cursor.h
@@ -103,14 +104,13 @@ set(APPGEN_PUBLIC_HEADERS
   kit/keys.h
   kit/strcvt.h
   kit/tones.h
-  platform/bios.h
+  platform/api.h
   platform/conio.h
   platform/console.h
   platform/cp437.h
-  platform/file_faults.h
   platform/file_name.h
   platform/keystroke.h
-  platform/machine.h
+  platform/locale_charset.h
   platform/run.h
   platform/screen.h
   platform/tone.h

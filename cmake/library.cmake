@@ -33,12 +33,42 @@ foreach(library platform platform_terminal platform_virtual kit)
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 
+# What a program gets from the libraries is what the installed headers mark APPGEN_API
+# (platform/api.h); everything else is hidden, so a shared library exports that alone.
+foreach(library platform platform_terminal platform_virtual kit)
+  set_target_properties(${library} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endforeach()
+
+# Pieces of the platform that no installed header shows, used by the kit's routines (the emulated
+# BIOS, the timer tick) and by the terminal's backend (the PC key table, the quit keys, the timer
+# tick). None holds state (the machine's state is the installed console's, reached through
+# Console), so where the libraries are shared and export only what a program calls, each library
+# that uses them has them compiled in; where they are static, the platform's holds them.
+set(appgen_pieces ${PROJECT_SOURCE_DIR}/platform)
+if(BUILD_SHARED_LIBS)
+  target_sources(kit PRIVATE ${appgen_pieces}/bios.cpp ${appgen_pieces}/tick_clock.cpp)
+  target_sources(platform_terminal PRIVATE ${appgen_pieces}/pc_key_table.cpp
+    ${appgen_pieces}/quit_keys.cpp ${appgen_pieces}/tick_clock.cpp)
+  # A library that used a hidden piece of another would fail only in the program: here, at once.
+  # The linker's list (cmake/exports.map) keeps the standard library's instantiations out.
+  set(appgen_exports ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+  foreach(library platform platform_terminal platform_virtual kit)
+    target_link_options(${library} PRIVATE -Wl,--no-undefined -Wl,--version-script=${appgen_exports})
+    set_property(TARGET ${library} APPEND PROPERTY LINK_DEPENDS ${appgen_exports})
+  endforeach()
+else()
+  target_sources(platform PRIVATE ${appgen_pieces}/bios.cpp ${appgen_pieces}/quit_keys.cpp
+    ${appgen_pieces}/tick_clock.cpp)
+endif()
+
 # The three things a program links, the same names as the pkg-config modules':
 #   appgen::kit              (appgen-kit)              the kit's routines on the terminal
 #   appgen::virtual_console  (appgen-virtual-console)  the kit's routines on the in-memory
 #                                                      console, for a program's own tests
 #   appgen::platform         (appgen-platform)         the platform alone: the console model
 #                                                      and its operations, code page 437, the run
+#                                                      contract
 add_library(appgen_kit INTERFACE)
 target_link_libraries(appgen_kit INTERFACE kit platform_terminal)
 set_target_properties(appgen_kit PROPERTIES EXPORT_NAME kit)

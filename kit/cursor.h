@@ -8,16 +8,18 @@
 
 #include <cstdint>
 
+#include "platform/api.h"
+
 namespace kit {
 
-void curget(std::int16_t* row, std::int16_t* col);
-void curlocat(std::int16_t row, std::int16_t col);
+APPGEN_API void curget(std::int16_t* row, std::int16_t* col);
+APPGEN_API void curlocat(std::int16_t row, std::int16_t col);
 // One cell forward, on to the next row after the last column: 0, or -1 at the bottom-right cell.
-int curfwd();
+APPGEN_API int curfwd();
 // One cell back within the row: 0, or -1 at column 0.
-int curback();
-void getscmod(std::int16_t* vmode, std::int16_t* cols, std::int16_t* page);
+APPGEN_API int curback();
+APPGEN_API void getscmod(std::int16_t* vmode, std::int16_t* cols, std::int16_t* page);
 // Writes the low byte of ch into count cells from the cursor on; colours kept, cursor stays.
-void wrtch(std::int16_t count, std::int16_t ch);
+APPGEN_API void wrtch(std::int16_t count, std::int16_t ch);
 
 }  // namespace kit

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "platform/api.h"
+
 namespace kit {
 
 // Reads a number in a field of width cells (1 to 79) at the cursor and stores its low 16 bits,
@@ -18,11 +20,11 @@ namespace kit {
 // anything else starts empty; beep_sw, exitkey and autoexit are getline's. Returns the key code
 // that ended the entry, or -1, with nothing drawn and *value untouched, when the work blocks
 // cannot be allocated or width lies outside 1 to 79.
-int get_int(int width, int* value, int clear, int beep_sw, int exitkey, int autoexit);
+APPGEN_API int get_int(int width, int* value, int clear, int beep_sw, int exitkey, int autoexit);
 
 // Allocates get_int's zero-filled work blocks, calloc by default; null is a failure. Tests put
 // a failing allocator here. get_int releases the blocks with std::free.
 using get_int_allocator = void* (*)(std::size_t count, std::size_t size);
-extern get_int_allocator get_int_alloc;
+extern APPGEN_API get_int_allocator get_int_alloc;
 
 }  // namespace kit

@@ -7,6 +7,8 @@
 //   kit::getcstr(30, kit::kExitEnter, 0, 1, 0, name, 1);
 #pragma once
 
+#include "platform/api.h"
+
 namespace kit {
 
 // Exit-key values of getcstr's exitmask; their sum chooses the keys that end the field.
@@ -34,7 +36,7 @@ enum ExitKey {
 // A field running past the bottom-right cell keeps its characters in buffer; the bottom-right
 // cell shows the last of them. Erasing at the start of a row steps back to the end of the row
 // above.
-int getcstr(int maxlen, int exitmask, int endchar, int beep_sw, int erasekey, char* buffer,
-            int stay_sw);
+APPGEN_API int getcstr(int maxlen, int exitmask, int endchar, int beep_sw, int erasekey,
+                       char* buffer, int stay_sw);
 
 }  // namespace kit

@@ -8,6 +8,8 @@
 //   kit::getline(14, phone, 1, 1, 0, 0, 0, kit::kFixedPicture, "(999) 999-9999");
 #pragma once
 
+#include "platform/api.h"
+
 namespace kit {
 
 // Field types of getline. Any value above 0 uses the picture; only 1 keeps characters in their
@@ -41,11 +43,11 @@ enum FieldType {
 // A maxlen below 1 (or an empty or missing picture) gives a field of no cells, which the exit
 // keys (whatever clear says) and exitkey end. Each call keeps its own text, so a key hook may
 // run another edit inside one.
-int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit, int upper_sw,
-            int exitkey, int fieldtype, const char* picture);
+APPGEN_API int getline(int maxlen, char* buffer, char clear, int beep_sw, int autoexit,
+                       int upper_sw, int exitkey, int fieldtype, const char* picture);
 
 // Index of the first character of str equal to ch (compared as a char), or -1. A ch of 0 finds
 // the terminator and gives the length of str.
-int strchind(int ch, const char* str);
+APPGEN_API int strchind(int ch, const char* str);
 
 }  // namespace kit

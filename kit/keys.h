@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "platform/api.h"
+
 namespace kit {
 
 // Key codes of the keys the field readers act on.
@@ -58,30 +60,30 @@ struct intregs {
 using chr_hook = void (*)();
 using key_hook = int (*)(int* key);
 
-void default_chr_exit();
-int default_fkey_exit(int* key);  // leaves the code alone, returns 0
-int default_ext_exit(int* key);   // leaves the code alone, returns it
-int default_asc_exit(int* key);   // leaves the code alone, returns it
+APPGEN_API void default_chr_exit();
+APPGEN_API int default_fkey_exit(int* key);  // leaves the code alone, returns 0
+APPGEN_API int default_ext_exit(int* key);   // leaves the code alone, returns it
+APPGEN_API int default_asc_exit(int* key);   // leaves the code alone, returns it
 
-extern chr_hook chr_exit;
-extern key_hook f1_exit, f2_exit, f3_exit, f4_exit, f5_exit, f6_exit, f7_exit, f8_exit, f9_exit,
-    f10_exit;
-extern key_hook ext_exit;
-extern key_hook asc_exit;
+extern APPGEN_API chr_hook chr_exit;
+extern APPGEN_API key_hook f1_exit, f2_exit, f3_exit, f4_exit, f5_exit, f6_exit, f7_exit, f8_exit,
+    f9_exit, f10_exit;
+extern APPGEN_API key_hook ext_exit;
+extern APPGEN_API key_hook asc_exit;
 
 // Issues service interrupt intno with the registers of inregs and stores the registers after it
 // in outregs (which may be inregs). 0 for success, else the service's error code (99 for 0).
 // Interrupt 0 calls nothing and gives 0.
-int gdosint(int intno, intregs* inregs, intregs* outregs);
+APPGEN_API int gdosint(int intno, intregs* inregs, intregs* outregs);
 
 // 1 when a keystroke waits (it stays waiting), 0 otherwise.
-int checkkey();
+APPGEN_API int checkkey();
 // Waits for and removes a keystroke: stores its character code and returns 0, or stores its
 // scan code (3 for Ctrl-C and Ctrl-Break) and returns 1.
-int getkey(int* key);
+APPGEN_API int getkey(int* key);
 // The key code of the next keystroke. mode 1 takes letters and white space only, 2 digits and
 // the blank only (Backspace and Enter always pass), anything else every key; a rejected
 // keystroke sounds beep and gives 0.
-int get_chr(int mode);
+APPGEN_API int get_chr(int mode);
 
 }  // namespace kit

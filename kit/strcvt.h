@@ -5,6 +5,8 @@
 //   kit::strcvt(name, name, kit::kTrimLeading | kit::kTrimTrailing | kit::kUpperCase);
 #pragma once
 
+#include "platform/api.h"
+
 namespace kit {
 
 enum StrcvtFlags {
@@ -20,6 +22,6 @@ enum StrcvtFlags {
 
 // Copies src into dest (which may be src itself) and applies the conversions set in flags, in
 // ascending order of their values. dest needs room for src and its terminator.
-void strcvt(char* dest, const char* src, int flags);
+APPGEN_API void strcvt(char* dest, const char* src, int flags);
 
 }  // namespace kit

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "platform/api.h"
+
 namespace kit {
 
-void beep();      // 500 Hz for 4 ticks
-void shrtbeep();  // 500 Hz for 2 ticks
+APPGEN_API void beep();      // 500 Hz for 4 ticks
+APPGEN_API void shrtbeep();  // 500 Hz for 2 ticks
 // A tone of freq Hz (0: silence) for ticks timer ticks, then the speaker off. freq 1 to 18 Hz,
 // whose timer divisor does not fit in 16 bits, sounds nothing and only waits.
-void sound1(std::uint16_t freq, std::uint16_t ticks);
+APPGEN_API void sound1(std::uint16_t freq, std::uint16_t ticks);
 
 }  // namespace kit

@@ -1,6 +1,9 @@
 #include "platform/bios.h"
 
+#include <utility>
+
 #include "platform/console.h"
+#include "platform/console_state.h"
 #include "platform/tick_clock.h"
 #include "platform/tone.h"
 
@@ -76,15 +79,16 @@ void keyboard(Registers& regs) {
 }
 
 void end_tone() {
-  ToneInProgress& tone = console().machine().tone;
+  ToneInProgress& tone = console().state().machine.tone;
   if (tone.hz == 0) return;
   const auto ticks = static_cast<std::uint16_t>(tone.last_tick - tone.first_tick);
-  console().tone_ended({tone.hz, tone.tick_read ? ticks : 0u});
+  const auto& listener = console().state().tone_listener;
+  if (listener) listener({tone.hz, tone.tick_read ? ticks : 0u});
   tone = {};
 }
 
 void update_speaker() {
-  SpeakerPorts& ports = console().machine().ports;
+  SpeakerPorts& ports = console().state().machine.ports;
   bool on = (ports.port61 & kSpeakerGateBits) == kSpeakerGateBits;
   // A divisor of 0 counts as 65536, as on the timer chip.
   std::uint32_t hz = on ? kTimerHz / (ports.divisor == 0 ? 65536u : ports.divisor) : 0;
@@ -96,13 +100,13 @@ void update_speaker() {
   ports.sounding_hz = hz;
   if (hz != 0) {
     console().speaker(hz);
-    console().machine().tone.hz = hz;
+    console().state().machine.tone.hz = hz;
   }
 }
 
 std::uint16_t read_tick_count() {
   const std::uint16_t now = console().tick_count();
-  ToneInProgress& tone = console().machine().tone;
+  ToneInProgress& tone = console().state().machine.tone;
   if (tone.hz != 0) {
     if (!tone.tick_read) tone.first_tick = now;
     tone.tick_read = true;
@@ -141,7 +145,7 @@ std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) {
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
-  SpeakerPorts& ports = console().machine().ports;
+  SpeakerPorts& ports = console().state().machine.ports;
   switch (port) {
     case 0x43:
       if (value == kChannel2SquareWave) ports.high_byte_next = false;
@@ -164,11 +168,15 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t port_in(std::uint16_t port) {
-  return port == 0x61 ? console().machine().ports.port61 : 0xFF;
+  return port == 0x61 ? console().state().machine.ports.port61 : 0xFF;
 }
 
 SpeakerPorts& speaker_ports() {
-  return console().machine().ports;
+  return console().state().machine.ports;
+}
+
+void listen_to_tones(Console& console, std::function<void(const Tone& tone)> listener) {
+  console.state().tone_listener = std::move(listener);
 }
 
 }  // namespace platform::bios

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/tone.h"
 
@@ -46,9 +48,10 @@ std::uint8_t port_in(std::uint16_t port);
 // State behind those ports (machine.h), as at power-on for each console installed.
 SpeakerPorts& speaker_ports();
 
-// Each tone the ports sound goes to the installed console's tone listener once it ends
-// (Console::listen_to_tones), timed by the tick counts the program read at 0040:006C while it
-// sounded: from the first read after it started to the last read before it stopped (0 ticks
-// when none came between).
+// Each tone the ports sound on a console goes to its listener once it ends, timed by the tick
+// counts the program read at 0040:006C while it sounded: from the first read after it started to
+// the last read before it stopped (0 ticks when none came between). Nobody listens unless a test
+// driver sets a listener to report what it heard; an empty one stops listening.
+void listen_to_tones(Console& console, std::function<void(const Tone& tone)> listener);
 
 }  // namespace platform::bios

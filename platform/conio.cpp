@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/console_state.h"
 
 namespace con {
 namespace {
@@ -63,7 +63,7 @@ void fprintf(Stream, const char* format, ...) {
 }
 
 int getch() {
-  std::optional<std::uint8_t>& pending = console().machine().pending_scan;
+  std::optional<std::uint8_t>& pending = console().state().machine.pending_scan;
   if (pending) {
     int scan = *pending;
     pending.reset();

@@ -9,23 +9,25 @@
 
 #include <cstddef>
 
+#include "platform/api.h"
+
 namespace con {
 
-void clrscr();
-void gotoxy(int x, int y);
+APPGEN_API void clrscr();
+APPGEN_API void gotoxy(int x, int y);
 
 // Formatted text from the cursor on. Operator text is always passed as an argument, never as
 // the format.
-[[gnu::format(printf, 1, 2)]] void printf(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] APPGEN_API void printf(const char* format, ...);
 
 enum Stream { error_stream };
 // Formatted text on the error stream: shown at the cursor like printf and kept as error output.
-[[gnu::format(printf, 2, 3)]] void fprintf(Stream stream, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] APPGEN_API void fprintf(Stream stream, const char* format, ...);
 
 // Waits for a key and returns its character code; an extended key gives 0, then its scan code
 // at the next call. getche also shows the character at the cursor and moves on.
-int getch();
-int getche();
+APPGEN_API int getch();
+APPGEN_API int getche();
 
 // The application file: a text file created or replaced in the console's file directory, under
 // the name platform::file_name_on_disk gives (file_name.h); its contents are the bytes written.
@@ -39,10 +41,10 @@ struct File;
 // Only mode "w" is provided. Null when the name is refused ("", "." or ".."), when something
 // other than a file the user may write stands under that name, or when the file cannot be
 // created.
-File* fopen(const char* name, const char* mode);
-std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
+APPGEN_API File* fopen(const char* name, const char* mode);
+APPGEN_API std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 // 0 when every write and the replacement succeeded, EOF otherwise; the file is released either
 // way. After a failure of fopen or fclose, errno tells its cause.
-int fclose(File* file);
+APPGEN_API int fclose(File* file);
 
 }  // namespace con

@@ -3,14 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console_state.h"
+
 namespace platform {
 namespace {
 Console* current = nullptr;
 }  // namespace
 
+Console::Console() : state_(std::make_unique<State>()) {}
+
+Console::~Console() = default;
+
 void install(Console* c) {
   current = c;
-  if (current != nullptr) current->power_on();
+  if (current != nullptr) current->state().machine = {};
 }
 
 bool console_installed() {

@@ -1,26 +1,27 @@
 // The PC console the program runs on: screen, keyboard, timer tick, speaker and error stream.
-// One console is installed at a time; the form and the kit reach it through the BIOS services
-// (bios.h) and the console operations (conio.h). Backends: the real terminal and, for tests,
-// the virtual console.
+// One console is installed at a time; the form and the kit reach it through the console
+// operations (conio.h) and the kit's routines. Backends: the real terminal and, for tests, the
+// virtual console.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/file_faults.h"
+#include "platform/api.h"
 #include "platform/keystroke.h"
-#include "platform/machine.h"
 #include "platform/screen.h"
-#include "platform/tone.h"
 
 namespace platform {
 
-class Console {
+class APPGEN_API Console {
  public:
-  virtual ~Console() = default;
+  Console();
+  virtual ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -54,34 +55,22 @@ class Console {
   // Where the application file is created.
   virtual std::filesystem::path file_directory() const { return "."; }
 
-  // Told of each step of writing a file as it is taken: the errno with which it is to fail, or 0
-  // for none (never, but on a test's console).
-  virtual int file_step_error(FileStep) { return 0; }
-
-  // The emulated machine's state, and that state as at power-on (install does it).
-  MachineState& machine() { return machine_; }
-  void power_on() { machine_ = {}; }
-
-  // Told of each tone the speaker's ports sound on this console once it ends (bios.h). Nobody
-  // listens unless a program sets a listener (a test driver reporting what it heard); an empty
-  // one stops listening.
-  using ToneListener = std::function<void(const Tone& tone)>;
-  void listen_to_tones(ToneListener listener) { tone_listener_ = std::move(listener); }
-  void tone_ended(const Tone& tone) const {
-    if (tone_listener_) tone_listener_(tone);
-  }
+  // What the platform keeps with the console behind its services: the emulated machine's state
+  // and its own tests' seams. Its type is the platform's alone, so that it changes without
+  // changing this class.
+  struct State;
+  State& state() { return *state_; }
 
  private:
   Screen screen_;
   std::string error_text_;
   bool file_kept_ = false;
-  MachineState machine_;
-  ToneListener tone_listener_;
+  std::unique_ptr<State> state_;
 };
 
 // The console in use, its machine as at power-on. install(nullptr) removes it.
-void install(Console* console);
-Console& console();
-bool console_installed();
+APPGEN_API void install(Console* console);
+APPGEN_API Console& console();
+APPGEN_API bool console_installed();
 
 }  // namespace platform

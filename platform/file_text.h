@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_name.h"
+
 namespace platform {
 
 // For fopen: the file's name on disk (file_name_on_disk); nothing for a mode other than "w", a
@@ -17,20 +19,6 @@ std::optional<std::string> name_to_write(const char* name, const char* mode);
 
 // The bytes on disk for text: each '\n' as "\r\n".
 std::string with_pc_line_ends(std::string_view text);
-
-// Takes at the start what writing the application file will need, so that a shortage shows
-// before any answer is typed: on POSIX systems the descriptors of the directory and of the
-// temporary file, which the first fopen gives back for its use. False, errno telling why, when
-// they cannot be had.
-bool reserve_for_the_file();
-
-// Keeps the text of an application file that could not be written in a new file of its own,
-// named after disk_name, that only the user may read (on POSIX systems mode 0600 in $TMPDIR or
-// else /tmp; on Windows in the user's folder for temporary files), written as the application
-// file would have been. Its path, in disk_name's character set, or nothing when it could not be
-// written.
-std::optional<std::string> keep_in_recovery_file(const std::string& disk_name,
-                                                 std::string_view text);
 
 // For fclose, once it kept an application file whole: the installed console notes it, for the
 // outcome of the run (RunOutcome::file_kept).

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/api.h"
+
 namespace platform {
 
 struct Keystroke {
@@ -15,7 +17,7 @@ struct Keystroke {
 
 // Scan code that a US keyboard gives for a character typed on it; 0 for a character it has no
 // key for (one entered by code, for example).
-std::uint8_t scan_code_for_char(std::uint8_t ch);
+APPGEN_API std::uint8_t scan_code_for_char(std::uint8_t ch);
 
 // The keystroke of a character typed as is: its US scan code and the character itself.
 inline Keystroke char_key(std::uint8_t ch) {
@@ -27,9 +29,9 @@ inline Keystroke char_key(std::uint8_t ch) {
 // "Ctrl-End", "Ctrl-Home", "F1".."F12", "Shift-F1".."Shift-F10", "Ctrl-F1".."Ctrl-F10",
 // "Alt-F1".."Alt-F10", "Ctrl-A".."Ctrl-Z", "Ctrl-Break", "Ctrl-2", "Alt-A".."Alt-Z",
 // "Alt-0".."Alt-9". Nothing for a name it does not know.
-std::optional<Keystroke> key_by_name(std::string_view name);
+APPGEN_API std::optional<Keystroke> key_by_name(std::string_view name);
 
 // Alt with a letter or digit: the extended keystroke the BIOS gives (character code 0).
-std::optional<Keystroke> alt_key(char letter_or_digit);
+APPGEN_API std::optional<Keystroke> alt_key(char letter_or_digit);
 
 }  // namespace platform

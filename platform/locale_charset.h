@@ -8,23 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
+
 namespace platform {
 
 // UTF-8 text in another character set.
-class Utf8Encoder {
+class APPGEN_API Utf8Encoder {
  public:
   virtual ~Utf8Encoder() = default;
   virtual std::string encode(std::string_view utf8) const = 0;
 };
 
 // The locale's character set from now on; nullptr for UTF-8.
-void use_locale_charset(std::shared_ptr<const Utf8Encoder> charset);
+APPGEN_API void use_locale_charset(std::shared_ptr<const Utf8Encoder> charset);
 
 // UTF-8 text in the locale's character set.
-std::string in_locale_charset(std::string_view utf8);
+APPGEN_API std::string in_locale_charset(std::string_view utf8);
 
 // Text in code page 437 as its glyphs in the locale's character set (cp437_to_utf8 where that is
 // UTF-8).
-std::string cp437_in_locale_charset(std::string_view cp437);
+APPGEN_API std::string cp437_in_locale_charset(std::string_view cp437);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The emulated PC's own state, which its services keep between calls: the speaker's ports and the
 // tone they sound (bios.h), the half-read extended key of getch (conio.h). Each console holds
-// one, as at power-on whenever it is installed.
+// one (Console::State), as at power-on whenever it is installed.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
 #include "platform/console.h"
 
 namespace platform {
@@ -20,14 +21,14 @@ namespace platform {
 // Thrown out of a console's wait when a signal that ends the process came, or the terminal hung
 // up; the run ends by that signal. Not a std::exception, so that no handler for those catches it
 // by accident.
-struct TerminalSignal {
+struct APPGEN_API TerminalSignal {
   int number;
 };
 
 // Thrown out of a console's wait when the quit keys were typed (QuitKeys), or on Windows when
 // Ctrl-Break, closing the window or the end of the session asked the program to end, which it
 // answers as the quit keys. Not a std::exception either.
-struct QuitKeysTyped {};
+struct APPGEN_API QuitKeysTyped {};
 
 struct RunOutcome {
   enum class Ending : std::uint8_t {
@@ -45,7 +46,7 @@ struct RunOutcome {
 };
 
 // A backend's console, set up for one run.
-class Session {
+class APPGEN_API Session {
  public:
   virtual ~Session() = default;
   virtual Console& console() = 0;
@@ -66,22 +67,22 @@ using Opener = std::function<Opened()>;
 // ends. What the program wrote to the error stream goes to standard error once the console is
 // given back. An exception other than the two above is passed on after that, unless a signal
 // ends the run.
-RunOutcome run(const Opener& open, const std::function<int()>& body);
+APPGEN_API RunOutcome run(const Opener& open, const std::function<int()>& body);
 
 // ---- given by the backend the program is linked with (the terminal's or the Windows one) ----
 
 // The console of the system the program runs on: the terminal, or the Windows console window.
 // A start that lacks descriptors or memory throws std::system_error (or std::bad_alloc) naming
 // the step and its cause, out of run, the console untouched.
-Opened open_console();
+APPGEN_API Opened open_console();
 
 // Ends the process by signal number with its default action, as if the signal had never been
 // caught, so the parent sees the program killed by it. Returns only if that did not end it.
-void end_by_signal(int number);
+APPGEN_API void end_by_signal(int number);
 
 // A line in the locale's character set (locale_charset.h; UTF-8 on Windows) on standard output,
 // once the console is back, shown as its characters wherever it goes (a Windows console takes it
 // as UTF-16, since it would read the bytes in its own code page).
-void print_line(std::string_view line);
+APPGEN_API void print_line(std::string_view line);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/api.h"
+
 namespace platform {
 
 struct Cell {
@@ -19,7 +21,7 @@ struct RowSpan {
   bool empty() const { return last <= first; }
 };
 
-class Screen {
+class APPGEN_API Screen {
  public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
@@ -73,6 +75,6 @@ class Screen {
 };
 
 // A console's size as the program's sentences give it, columns x rows: "80x25".
-std::string size_text(int cols, int rows);
+APPGEN_API std::string size_text(int cols, int rows);
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The dependencies point one way, as the quoted includes show: app -> kit -> platform; the
-# platform's shared files include no backend, and the backends (terminal, virtual, windows) none
-# of one another; the benchmarks include no test headers. Each include against that is printed.
+# platform's shared files (those of a door in platform/door too) include no backend, and the
+# backends (terminal, virtual, windows) none of one another; the benchmarks include no test
+# headers. Each include against that is printed.
 #   layering_test.sh SOURCE_DIR     checks the tree
 #   layering_test.sh --self-check   checks that a tree breaking each rule is caught
 set -euo pipefail
@@ -12,6 +13,7 @@ rules=(
   "kit|app/"
   "platform|(app|kit)/"
   "platform/*|platform/(terminal|virtual|windows)/"
+  "platform/door|platform/(terminal|virtual|windows)/"
   "platform/terminal|platform/(virtual|windows)/"
   "platform/virtual|platform/(terminal|windows)/"
   "platform/windows|platform/(terminal|virtual)/"
@@ -48,7 +50,7 @@ self_check() {
   local work failures=0 rule part forbidden target
   work=$(mktemp -d)
   trap "rm -rf '$work'" EXIT
-  mkdir -p "$work/tree"/{app,kit,platform/terminal,platform/virtual,platform/windows,bench}
+  mkdir -p "$work/tree"/{app,kit,platform/door,platform/terminal,platform/virtual,platform/windows,bench}
   echo '#include "platform/console.h"' >"$work/tree/kit/keys.cpp"
   echo '#include "platform/terminal/terminal.h"' >"$work/tree/app/main.cpp"
   echo '#include "platform/screen.h"' >"$work/tree/platform/terminal/terminal.cpp"

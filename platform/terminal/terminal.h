@@ -28,20 +28,22 @@
 
 #include <functional>
 
+#include "platform/api.h"
 #include "platform/run.h"
 
 namespace platform {
 
 // Runs body on the console (run(open_console, body), platform/run.h: the terminal, or on Windows
-// the console window) and decides the ending as programs on the kit have always had it: body's
-// result; 2 when standard input and output are not a terminal of at least 80x25, or the
-// terminal cannot be used (why is said on standard error); on the quit keys, 130 with
-// "<program>: the form was left; no application file was written" on standard error (appgen's
-// own sentence, whichever program it is), or 0 once a close kept an application file; a signal
-// that ends the process (SIGTERM, SIGHUP, SIGINT) ends it by that signal, the terminal restored.
-// A program that decides its own statuses and words calls run and reads the outcome. A start
-// that lacks descriptors or memory throws std::system_error (or std::bad_alloc) naming the step
-// and its cause, the terminal untouched.
-int run_on_terminal(const std::function<int()>& body);
+// the console window) and decides the ending as
+// programs on the kit have always had it: body's result; 2 when standard input and output are
+// not a terminal of at least 80x25, or the terminal cannot be used (why is said on standard
+// error); on the quit keys, 130 with "<program>: the form was left; no application file was
+// written" on standard error (appgen's own sentence, whichever program it is), or 0 once a close
+// kept an application file; a signal that ends the process
+// (SIGTERM, SIGHUP, SIGINT) ends it by that signal, the terminal restored. A program that
+// decides its own statuses and words calls run and reads the outcome. A start that lacks
+// descriptors or memory throws std::system_error (or std::bad_alloc) naming the step and its
+// cause, the terminal untouched.
+APPGEN_API int run_on_terminal(const std::function<int()>& body);
 
 }  // namespace platform

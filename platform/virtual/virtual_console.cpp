@@ -6,6 +6,13 @@
 #include <sstream>
 
 namespace platform {
+namespace {
+
+[[noreturn]] void throw_script_exhausted() {
+  throw ScriptExhausted("the program waits for a key, but the script holds no more keys");
+}
+
+}  // namespace
 
 VirtualConsole::VirtualConsole() {
   std::string pattern = (std::filesystem::temp_directory_path() / "appgen-test-XXXXXX").string();
@@ -50,14 +57,10 @@ std::size_t VirtualConsole::keys_left() const {
   return script_.size();
 }
 
-void VirtualConsole::script_exhausted() const {
-  throw ScriptExhausted("the program waits for a key, but the script holds no more keys");
-}
-
 bool VirtualConsole::key_waiting() {
   ++key_polls_;
   advance_time();
-  if (script_.empty()) script_exhausted();
+  if (script_.empty()) throw_script_exhausted();
   Item& next = script_.front();
   if (next.polls_before > 0) {
     --next.polls_before;
@@ -69,7 +72,7 @@ bool VirtualConsole::key_waiting() {
 // A read that waits for the key sees the pause before it pass as timer time, one read's worth
 // for each poll the pause stands for.
 Keystroke VirtualConsole::read_key() {
-  if (script_.empty()) script_exhausted();
+  if (script_.empty()) throw_script_exhausted();
   time_ += static_cast<std::uint64_t>(script_.front().polls_before);
   Keystroke k = script_.front().key;
   script_.pop_front();
@@ -112,12 +115,6 @@ std::vector<std::string> VirtualConsole::files() const {
     names.emplace_back(name.begin(), name.end());
   }
   return names;
-}
-
-int VirtualConsole::file_step_error(FileStep step) {
-  file_steps_.push_back(step);
-  if (file_step_action_) file_step_action_(step);
-  return failing_step_ && failing_step_->step == step ? failing_step_->error : 0;
 }
 
 }  // namespace platform

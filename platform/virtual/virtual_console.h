@@ -1,6 +1,6 @@
 // An in-memory console for tests: scripted keystrokes, a readable screen, a timer that advances
 // as the program polls it, a record of tones and bells, the error stream's text, and files in a
-// temporary directory whose writing can be made to fail at any step.
+// temporary directory.
 //
 // Installed with appgen's field-entry kit as <appgen/platform/virtual/virtual_console.h>, linked
 // as appgen::virtual_console, so that a program on the kit can test its own screens:
@@ -16,25 +16,23 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/api.h"
 #include "platform/console.h"
-#include "platform/file_faults.h"
 #include "platform/tone.h"
 
 namespace platform {
 
 // Thrown when the program waits for a key that the script does not hold.
-struct ScriptExhausted : std::runtime_error {
+struct APPGEN_API ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class VirtualConsole : public Console {
+class APPGEN_API VirtualConsole : public Console {
  public:
   // Timer reads (and key polls) per tick of the virtual timer.
   static constexpr int kReadsPerTick = 4;
@@ -70,16 +68,6 @@ class VirtualConsole : public Console {
   // ---- settings ----
   void set_columns(int cols) { columns_ = cols; }
   void set_tick_count(std::uint16_t ticks);
-  // The step of writing a file fails from now on with errno error, while this console is
-  // installed. One step at a time; a later call replaces the earlier one.
-  void fail_file_step(FileStep step, int error = EIO) { failing_step_ = FileFault{step, error}; }
-  // Every step of writing a file works again.
-  void clear_file_fault() { failing_step_.reset(); }
-  // Called with each step of writing a file just before it is taken, so that a test can change
-  // what the step meets (a file swapped in, a directory made read-only); empty for none.
-  void at_file_step(std::function<void(FileStep)> action) { file_step_action_ = std::move(action); }
-  // Every step of writing a file taken so far, in order.
-  const std::vector<FileStep>& file_steps() const { return file_steps_; }
   const std::filesystem::path& directory() const { return dir_; }
   // Contents of a file in the directory, or nothing with exists false.
   std::string file_contents(const std::string& name, bool* exists = nullptr) const;
@@ -93,7 +81,6 @@ class VirtualConsole : public Console {
   void bell() override { ++bells_; }
   int columns() const override { return columns_; }
   std::filesystem::path file_directory() const override { return dir_; }
-  int file_step_error(FileStep step) override;
 
  private:
   struct Item {
@@ -104,7 +91,6 @@ class VirtualConsole : public Console {
   std::uint16_t ticks_now() const {
     return static_cast<std::uint16_t>(tick_base_ + time_ / kReadsPerTick);
   }
-  [[noreturn]] void script_exhausted() const;
 
   std::deque<Item> script_;
   int pending_pause_ = 0;
@@ -117,13 +103,6 @@ class VirtualConsole : public Console {
   int key_polls_ = 0;
   int columns_ = Screen::kCols;
   std::filesystem::path dir_;
-  struct FileFault {
-    FileStep step;
-    int error;
-  };
-  std::optional<FileFault> failing_step_;
-  std::function<void(FileStep)> file_step_action_;
-  std::vector<FileStep> file_steps_;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "tests/app/form_fixture.h"
 #include "tests/case_name.h"
 
@@ -236,7 +237,7 @@ TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
     SetUp();
     set(info.BBSName, "Starbase");
     set(info.HUB, "Local HUB");
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     vc.type("  y");
     app::screen5();
     ASSERT_TRUE(app::unwritten_file);
@@ -247,7 +248,7 @@ TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
   }
   EXPECT_EQ(recovery_.files().size(), 2u);
   SetUp();
-  vc.clear_file_fault();
+  platform::clear_file_fault(vc);
   set(info.BBSName, "Starbase");
   vc.type("  y ");
   app::screen5();
@@ -260,7 +261,7 @@ TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {
     std::ofstream(vc.directory() / "Starbase.txt") << "earlier";
     set(info.BBSName, "Starbase");
     set(info.HUB, "Local HUB");
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     vc.type("  y");
     app::screen5();
     EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31),

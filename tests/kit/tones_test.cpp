@@ -18,9 +18,9 @@ using platform::Tone;
 class PortsToneRecord {
  public:
   explicit PortsToneRecord(platform::Console& console) : console_(console) {
-    console_.listen_to_tones([this](const Tone& tone) { tones_.push_back(tone); });
+    platform::bios::listen_to_tones(console_, [this](const Tone& tone) { tones_.push_back(tone); });
   }
-  ~PortsToneRecord() { console_.listen_to_tones(nullptr); }
+  ~PortsToneRecord() { platform::bios::listen_to_tones(console_, nullptr); }
   PortsToneRecord(const PortsToneRecord&) = delete;
   PortsToneRecord& operator=(const PortsToneRecord&) = delete;
   const std::vector<Tone>& tones() const { return tones_; }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/tone.h"
 #include "tests/kitdrive/routines.h"
@@ -51,7 +52,7 @@ void hear_tone(const platform::Tone& tone) {
 }  // namespace
 
 void listen_to_tones() {
-  platform::console().listen_to_tones(hear_tone);
+  platform::bios::listen_to_tones(platform::console(), hear_tone);
 }
 
 std::string tones_since(std::size_t first) {

@@ -17,6 +17,7 @@
 #include "kit/cursor.h"
 #include "platform/bios.h"
 #include "platform/conio.h"
+#include "platform/file_faults.h"
 #include "platform/file_name.h"
 #include "platform/file_text.h"
 #include "tests/console_fixture.h"
@@ -474,7 +475,7 @@ TEST_F(RecoveryFileTest, GivesNothingWhereNoFileCanBeMade) {
 TEST_F(FileTest, AFailedWriteOrCloseLeavesTheEarlierFileWholeAndNoTemporaryFile) {
   for (FileStep step : {FileStep::write, FileStep::close}) {
     std::ofstream(vc.directory() / "a.txt") << "old";
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     con::File* f = con::fopen("a.txt", "w");
     ASSERT_NE(f, nullptr);
     con::fwrite("new", 3, 1, f);
@@ -482,7 +483,7 @@ TEST_F(FileTest, AFailedWriteOrCloseLeavesTheEarlierFileWholeAndNoTemporaryFile)
     EXPECT_EQ(vc.file_contents("a.txt"), "old");
     EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"});
   }
-  vc.fail_file_step(FileStep::open);
+  platform::fail_file_step(vc, FileStep::open);
   EXPECT_EQ(con::fopen("b.txt", "w"), nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/conio.h"
+#include "platform/file_faults.h"
 #include "platform/file_text.h"
 #include "tests/console_fixture.h"
 
@@ -45,7 +46,7 @@ class FileStepTest : public ConsoleTest {
 TEST_F(FileStepTest, TheDataIsSyncedBeforeTheRenameAndTheDirectoryAfterIt) {
   make_file("a.txt", "old");
   ASSERT_EQ(replace_file("a.txt", "new"), 0);
-  const std::vector<FileStep>& steps = vc.file_steps();
+  const std::vector<FileStep>& steps = platform::file_steps(vc);
   const auto sync = std::find(steps.begin(), steps.end(), FileStep::sync);
   ASSERT_NE(sync, steps.end());
   EXPECT_EQ(std::vector<FileStep>(sync, steps.end()),
@@ -67,7 +68,7 @@ TEST_F(FileStepTest, AFailingStepLeavesTheEarlierFileWholeAndReportsItsOwnCause)
                              StepFault{"close quota", FileStep::close_written, EDQUOT},
                              StepFault{"close full", FileStep::close_written, ENOSPC}}) {
     make_file("a.txt", "old");
-    vc.fail_file_step(c.step, c.error);
+    platform::fail_file_step(vc, c.step, c.error);
     errno = ENOENT;  // what a lookup before the close could have left
     EXPECT_EQ(replace_file("a.txt", "new"), c.error) << c.name;
     EXPECT_EQ(vc.file_contents("a.txt"), "old") << c.name;
@@ -78,7 +79,7 @@ TEST_F(FileStepTest, AFailingStepLeavesTheEarlierFileWholeAndReportsItsOwnCause)
 // The rename is on disk only once the directory is, but the answers are whole either way: a
 // directory that cannot be synced is no failure.
 TEST_F(FileStepTest, ADirectoryThatCannotBeSyncedStillKeepsTheFile) {
-  vc.fail_file_step(FileStep::sync_directory);
+  platform::fail_file_step(vc, FileStep::sync_directory);
   EXPECT_EQ(replace_file("a.txt", "new"), 0);
   EXPECT_EQ(vc.file_contents("a.txt"), "new");
 }
@@ -86,10 +87,10 @@ TEST_F(FileStepTest, ADirectoryThatCannotBeSyncedStillKeepsTheFile) {
 // A new file whose rename fails is not written in place, even over a file that appeared at the
 // name meanwhile: that one was never the user's to replace.
 TEST_F(FileStepTest, ARefusedRenameOfANewFileWritesNothingInPlace) {
-  vc.at_file_step([this](FileStep step) {
+  platform::at_file_step(vc, [this](FileStep step) {
     if (step == FileStep::rename) make_file("a.txt", "appeared");
   });
-  vc.fail_file_step(FileStep::rename, EPERM);
+  platform::fail_file_step(vc, FileStep::rename, EPERM);
   EXPECT_EQ(replace_file("a.txt", "new"), EPERM);
   EXPECT_EQ(vc.file_contents("a.txt"), "appeared");
   EXPECT_EQ(vc.files(), std::vector<std::string>{"a.txt"});
@@ -102,7 +103,7 @@ TEST_F(FileStepTest, TheWriteInPlaceNeverFollowsALinkAtTheName) {
   std::filesystem::create_directory(at("elsewhere"));
   make_file("elsewhere/target.txt", "the target's own");
   std::filesystem::create_symlink(at("elsewhere/target.txt"), at("a.txt"));
-  vc.fail_file_step(FileStep::rename, EPERM);
+  platform::fail_file_step(vc, FileStep::rename, EPERM);
   EXPECT_EQ(replace_file("a.txt", "new"), ELOOP);
   EXPECT_EQ(vc.file_contents("elsewhere/target.txt"), "the target's own");
   EXPECT_TRUE(std::filesystem::is_symlink(at("a.txt")));
@@ -137,13 +138,13 @@ TEST_F(FileStepTest, AFifoSwappedInAtTheNameIsNeitherWaitedForNorWritten) {
     make_file("a.txt", "old");
     const int result = in_child_within_seconds([&] {
       int reader = -1;
-      vc.at_file_step([&](FileStep step) {
+      platform::at_file_step(vc, [&](FileStep step) {
         if (step != FileStep::rename) return;
         std::filesystem::remove(at("a.txt"));
         if (::mkfifo(at("a.txt").c_str(), 0666) != 0) return;
         if (c.reader) reader = ::open(at("a.txt").c_str(), O_RDONLY | O_NONBLOCK);
       });
-      vc.fail_file_step(FileStep::rename, EPERM);
+      platform::fail_file_step(vc, FileStep::rename, EPERM);
       const bool told = replace_file("a.txt", "new") == c.cause;
       char byte = 0;
       const bool nothing_written = !c.reader || (reader >= 0 && ::read(reader, &byte, 1) <= 0);
@@ -166,11 +167,11 @@ TEST_F(FileStepTest, AFifoAtTheNameIsRefusedAtTheOpen) {
 TEST_F(FileStepTest, ARecoveryFileThatCannotBeWrittenWholeIsRemoved) {
   RecoveryDirectory recovery;
   for (FileStep step : {FileStep::write, FileStep::sync, FileStep::close_written}) {
-    vc.fail_file_step(step);
+    platform::fail_file_step(vc, step);
     EXPECT_EQ(platform::keep_in_recovery_file("NightOw.txt", "0992,Night Owl BBS"), std::nullopt);
     EXPECT_EQ(recovery.files(), std::vector<std::string>{});
   }
-  vc.clear_file_fault();
+  platform::clear_file_fault(vc);
   EXPECT_NE(platform::keep_in_recovery_file("NightOw.txt", "0992,Night Owl BBS"), std::nullopt);
   EXPECT_EQ(recovery.files().size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/conio.h"
+#include "platform/file_faults.h"
 #include "platform/virtual/virtual_console.h"
 
 namespace platform {
@@ -161,7 +162,7 @@ TEST_F(RunTest, TellsWhetherACloseKeptAFile) {
   EXPECT_TRUE(outcome.file_kept);
 
   RunOutcome failed = run_with([] {
-    static_cast<VirtualConsole&>(console()).fail_file_step(FileStep::close);
+    fail_file_step(console(), FileStep::close);
     con::fclose(con::fopen("KEPT.txt", "w"));
     return 1;
   });
