@@ -125,6 +125,36 @@ INSTANTIATE_TEST_SUITE_P(
                       BbsCase{"AnsiBbsBuiltIn", "ansi-bbs", Cp437Controls::kActedOn}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A SyncTERM that says TERM=xterm-256color answers the device attributes query as CTerm: it is
+// taken as one, put in DoorWay mode (and out of it again at the end), drawn in code page 437 and
+// its keys read as NUL and a scan code (Up, refused with the bell in a text answer) and as
+// SyncTERM's sequences (Backspace 0x08).
+TEST(CtermAnswer, TakesTheTerminalAsCtermWhateverTermSays) {
+  ptytest::ScratchDirectory dir;
+  PtySession s({.argv = {APPGEN_EXECUTABLE},
+                .cwd = dir.path(),
+                .env = {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"APPGEN_CHARSET", ""}},
+                .cp437 = Cp437Controls::kCterm,
+                .device_attributes = "\x1b[=67;84;101;114;109;1;316c"});
+  ASSERT_TRUE(s.wait_until([&] { return s.output().find("\x1b[=255h") != std::string::npos; }))
+      << s.output();
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  const int bells = s.bells();
+  s.send(std::string("Caf\x82x\b\0H", 8));
+  ASSERT_TRUE(s.wait_until([&] { return s.bells() == bells + 1 && s.cursor().col == 19; }))
+      << s.screen_text();
+  EXPECT_TRUE(s.row_text(6).starts_with("     BBS Name: Caf\u00e9 ")) << s.row_text(6);
+  const std::size_t doorway_on = s.output().find("\x1b[=255h");
+  EXPECT_EQ(s.output().find("\xc3", doorway_on), std::string::npos) << "UTF-8 after the answer";
+  s.send("\x1c");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 130);
+  EXPECT_NE(s.output().find("\x1b[=255l", doorway_on), std::string::npos) << s.output();
+}
+
 // Where the character set is named, a BBS terminal type keeps it: a UTF-8 terminal that calls
 // itself ansi is drawn on in UTF-8.
 TEST(BbsTerminalNamedCharset, Utf8NamedOverridesTheTerminalType) {

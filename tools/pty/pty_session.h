@@ -59,6 +59,9 @@ struct Program {
   // The terminal has a PC's font, as the BBS terminals have (utf8 is then not read): it shows
   // each byte from 0x80 up, and the control bytes as controls says, as code page 437's glyphs.
   std::optional<Cp437Controls> cp437{};
+  // What the terminal answers to the primary device attributes request in libvterm's stead (a
+  // CTerm's CSI = 67;84;101;114;109;... c); empty: libvterm's own answer.
+  std::string device_attributes{};
 };
 
 struct ExitStatus {
@@ -151,6 +154,7 @@ class PtySession {
   int cols_;
   bool utf8_;
   std::optional<Cp437Controls> cp437_;
+  std::string device_attributes_;
   Clock::time_point started_;
   termios modes_at_start_{};
   std::string output_;
