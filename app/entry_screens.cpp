@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "app/flow.h"
+#include "app/heading.h"
 #include "app/keywait.h"
 #include "app/record.h"
 #include "kit/getcstr.h"
 #include "kit/keys.h"
 #include "kit/tones.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 namespace {
@@ -80,41 +80,41 @@ void run_entry_screen(std::initializer_list<EntryField> fields, int entry_column
 
 }  // namespace
 
-void screen2() {
+void screen2(Form& form) {
   con::clrscr();
-  clearstruct();
+  clearstruct(form);
   heading();
   run_entry_screen(
       {
-          entry("\n\n     BBS Name: ", info.BBSName),
-          entry("\n   Sysop Name: ", info.Sysop),
-          entry("\nCo-Sysop Name: ", info.CoSysop),
-          entry("\n  BBS Address: ", info.Address),
-          entry("\n         City: ", info.City),
-          entry("\n        State: ", info.State),
-          entry("\n      Zipcode: ", info.Zip),
+          entry("\n\n     BBS Name: ", form.info.BBSName),
+          entry("\n   Sysop Name: ", form.info.Sysop),
+          entry("\nCo-Sysop Name: ", form.info.CoSysop),
+          entry("\n  BBS Address: ", form.info.Address),
+          entry("\n         City: ", form.info.City),
+          entry("\n        State: ", form.info.State),
+          entry("\n      Zipcode: ", form.info.Zip),
       },
       kContactColumn);
 }
 
-void screen3() {
+void screen3(Form& form) {
   con::clrscr();
   heading();
   run_entry_screen(
       {
-          entry("\n\n  Voice Phone Number: ", info.PhoneNum),
-          entry("\n          Fax Number: ", info.FaxNum),
-          entry("\n     Main BBS Number: ", info.BBS1Num),
-          entry("\n   Second BBS Number: ", info.BBS2Num),
+          entry("\n\n  Voice Phone Number: ", form.info.PhoneNum),
+          entry("\n          Fax Number: ", form.info.FaxNum),
+          entry("\n     Main BBS Number: ", form.info.BBS1Num),
+          entry("\n   Second BBS Number: ", form.info.BBS2Num),
           entry("\n         Modem Speed:                    (i.e. 1200/2400/9600)",
-                info.ModemSpeed),
-          entry("\n           BBS Hours: ", info.Hours),
-          entry("\n        BBS Software: ", info.BBSSoft),
-          entry("\n         Mail Tosser: ", info.MailSoft),
-          entry("\nOther NET's you ECHO: ", info.NetsEcho),
-          entry("\n        FIDO Address: ", info.FidoAdd),
-          entry("\n     PCRelay Address: ", info.RelayAdd),
-          entry("\n    Internet Address: ", info.InterAdd),
+                form.info.ModemSpeed),
+          entry("\n           BBS Hours: ", form.info.Hours),
+          entry("\n        BBS Software: ", form.info.BBSSoft),
+          entry("\n         Mail Tosser: ", form.info.MailSoft),
+          entry("\nOther NET's you ECHO: ", form.info.NetsEcho),
+          entry("\n        FIDO Address: ", form.info.FidoAdd),
+          entry("\n     PCRelay Address: ", form.info.RelayAdd),
+          entry("\n    Internet Address: ", form.info.InterAdd),
       },
       kSystemColumn);
 }

@@ -1,20 +1,16 @@
 #include "app/flow.h"
 
 #include "app/entry_screens.h"
+#include "app/heading.h"
 #include "app/hub_screen.h"
 #include "app/keywait.h"
 #include "app/record.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 
-int loop = 0;
-
 namespace {
 
-const char Heading1[] = "Quillmesh";
-const char Heading2[] = "Application Generator";
-const char Heading3[] = "v2.0";
 const char welcome1[] = "  We are glad that you chose to ECHO Quillmesh.  This NET is programming";
 const char welcome2[] =
     "and technically oriented.  You can find all the conference listings in this";
@@ -39,7 +35,7 @@ struct ListingLine {
   const char* answer;
 };
 
-void print_listing() {
+void print_listing(const infoall& info) {
   const ListingLine lines[] = {
       {"\n\n            BBS Name: %s", info.BBSName},
       {"\n          Sysop Name: %s", info.Sysop},
@@ -67,17 +63,6 @@ void print_listing() {
 
 }  // namespace
 
-void heading() {
-  con::gotoxy(35, 1);
-  con::printf("%s", Heading1);
-  con::gotoxy(29, 2);
-  con::printf("%s", Heading2);
-  con::gotoxy(37, 3);
-  con::printf("%s", Heading3);
-  con::gotoxy(13, 5);
-  con::printf("**Please do not use comma's in any of your entries!!**");
-}
-
 void screen1() {
   con::clrscr();
   heading();
@@ -95,10 +80,10 @@ void screen1() {
   wait_for_key();
 }
 
-void infocorr() {
+void infocorr(Form& form) {
   con::clrscr();
   heading();
-  print_listing();
+  print_listing(form.info);
   con::printf("\n\nIs everything correct (Y/N)? ");
   for (;;) {
     con::gotoxy(30, 25);
@@ -109,14 +94,14 @@ void infocorr() {
     }
     if (correct == 'y' || correct == 'Y') return;
     if (correct == 'n' || correct == 'N') {
-      loop = 0;
+      form.loop = 0;
       return;
     }
   }
 }
 
-void screen5() {
-  loop = 1;
+void screen5(Form& form) {
+  form.loop = 1;
   con::clrscr();
   heading();
   con::gotoxy(5, 8);
@@ -127,20 +112,20 @@ void screen5() {
   con::printf("\n %s", goodbye5);
   con::printf("\n\n\npress any key to continue...");
   wait_for_key();
-  infocorr();
-  if (loop == 0) return;
-  write_application();
+  infocorr(form);
+  if (form.loop == 0) return;
+  write_application(form);
 }
 
-int run_form() {
+int run_form(Form& form) {
   screen1();
-  while (loop == 0) {
-    screen2();
-    screen3();
-    screen4();
-    screen5();
+  while (form.loop == 0) {
+    screen2(form);
+    screen3(form);
+    screen4(form);
+    screen5(form);
   }
-  return exit_status;
+  return form.exit_status;
 }
 
 }  // namespace app

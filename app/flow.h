@@ -2,16 +2,15 @@
 // confirmed, the closing screen and the confirmation.
 #pragma once
 
+#include "app/record.h"
+
 namespace app {
 
-extern int loop;
-
-void heading();
 void screen1();
-void screen5();
-void infocorr();
+void screen5(Form& form);
+void infocorr(Form& form);
 
-// The whole form, from the welcome screen to the written file; returns the exit status.
-int run_form();
+// The whole form, from the welcome screen to the written file, in form; returns the exit status.
+int run_form(Form& form);
 
 }  // namespace app

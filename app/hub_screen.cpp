@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/flow.h"
+#include "app/heading.h"
 #include "app/keywait.h"
 #include "app/record.h"
 #include "kit/get_int.h"
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 namespace {
@@ -30,7 +30,7 @@ const Choice* choice_for(int type) {
 
 }  // namespace
 
-void screen4() {
+void screen4(Form& form) {
   int type = 0;
   int i = 0;
   con::clrscr();
@@ -42,7 +42,7 @@ void screen4() {
     con::gotoxy(20, 10);
     kit::get_int(1, &type, 1, 1, 13, 0);
     if (const Choice* c = choice_for(type)) {
-      std::strcpy(info.HUB, c->hub);
+      std::strcpy(form.info.HUB, c->hub);
       con::printf("%s", c->message);
       i = 1;
     }

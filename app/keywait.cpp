@@ -1,6 +1,6 @@
 #include "app/keywait.h"
 
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 namespace app {
 

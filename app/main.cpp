@@ -13,16 +13,15 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/cp437.h"
-#include "platform/file_name.h"
-#include "platform/run.h"
+#include "platform/charset/cp437.h"
+#include "platform/file/file_name.h"
+#include "platform/run/run.h"
 
 namespace {
 
@@ -124,16 +123,15 @@ constexpr const char* kVersion =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Names the file exactly as it is on disk, with that file's size.
-void name_the_file() {
-  std::optional<std::string> name = platform::file_name_on_disk(app::file2);
-  if (!name) return;
+void name_the_file(const app::Form& form) {
+  const std::string name = app::name_on_disk(form.file2);
   std::error_code error;
   // The name is in the locale's character set, UTF-8 on Windows: a path made from char8_t reads
   // it so there, and takes its bytes as they are elsewhere.
-  std::filesystem::path path(std::u8string(name->begin(), name->end()));
+  std::filesystem::path path(std::u8string(name.begin(), name.end()));
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return;
-  platform::print_line("Application file: " + *name + " (" + std::to_string(size) + " bytes)");
+  platform::print_line("Application file: " + name + " (" + std::to_string(size) + " bytes)");
 }
 
 // A line about the program on standard error, after its name, as the shell's tools write them.
@@ -142,22 +140,22 @@ void say(const std::string& text) {
 }
 
 // Where the answers of an application file that could not be written are kept, said once.
-void tell_of_unwritten_answers() {
-  if (!app::unwritten_file) return;
-  say(app::unwritten_file->report);
-  app::unwritten_file.reset();
+void tell_of_unwritten_answers(app::Form& form) {
+  if (!form.unwritten_file) return;
+  say(form.unwritten_file->report);
+  form.unwritten_file.reset();
 }
 
 // The form's end, once the console is back. Once the application file is kept, the quit keys
 // end as the form's last key does, since the answers are on disk.
-int ending_of(const platform::RunOutcome& outcome) {
+int ending_of(const platform::RunOutcome& outcome, app::Form& form) {
   using Ending = platform::RunOutcome::Ending;
   switch (outcome.ending) {
     case Ending::not_started:
       say(outcome.problem);
       return kCannotRunHere;
     case Ending::signal:
-      tell_of_unwritten_answers();
+      tell_of_unwritten_answers(form);
       platform::end_by_signal(outcome.signal);
       return kFirstSignalStatus + outcome.signal;
     case Ending::quit_keys:
@@ -167,7 +165,7 @@ int ending_of(const platform::RunOutcome& outcome) {
     case Ending::finished:
       break;
   }
-  if (outcome.status == 0) name_the_file();
+  if (outcome.status == 0) name_the_file(form);
   return outcome.status;
 }
 
@@ -185,7 +183,7 @@ bool room_to_start() {
 
 // The form on the terminal, once what the application file needs at its end is taken: a start
 // that cannot have the resources it needs names them and ends before the first screen.
-int run_form_on_terminal() {
+int run_form_on_terminal(app::Form& form) {
   if (!room_to_start()) {
     std::fprintf(stderr, "%s: not enough memory to start (%s)\n", program_invocation_short_name,
                  std::strerror(ENOMEM));
@@ -198,7 +196,8 @@ int run_form_on_terminal() {
           "); raise the limit (ulimit -n) and start again");
       return kCannotRunHere;
     }
-    return ending_of(platform::run(platform::open_console, app::run_form));
+    return ending_of(platform::run(platform::open_console, [&form] { return app::run_form(form); }),
+                     form);
   } catch (const std::bad_alloc&) {
     say("not enough memory (" + std::generic_category().message(ENOMEM) + ")");
   } catch (const std::system_error& failure) {
@@ -309,7 +308,8 @@ int main(int argc, char** argv) {
       break;
   }
   use_charset_named(arguments.charset);
-  int status = run_form_on_terminal();
-  tell_of_unwritten_answers();
+  app::Form form;
+  int status = run_form_on_terminal(form);
+  tell_of_unwritten_answers(form);
   return status;
 }

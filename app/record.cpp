@@ -7,15 +7,11 @@
 #include "app/keywait.h"
 #include "app/recovery.h"
 #include "kit/strcvt.h"
-#include "platform/conio.h"
+#include "platform/charset/locale_charset.h"
+#include "platform/console/conio.h"
+#include "platform/file/file_name.h"
 
 namespace app {
-
-infoall info;
-char firstname[12];
-char file2[13];
-int exit_status = 0;
-std::optional<UnwrittenFile> unwritten_file;
 
 namespace {
 
@@ -30,7 +26,7 @@ Member member(char (&text)[N]) {
   return {text, N};
 }
 
-auto members() {
+auto members(infoall& info) {
   return std::to_array<Member>({
       member(info.AppDate),    member(info.BBSName), member(info.Sysop),    member(info.CoSysop),
       member(info.Address),    member(info.City),    member(info.State),    member(info.Zip),
@@ -47,78 +43,83 @@ void append(const Member& m, const char* text) {
   std::strncat(m.text, text, room);
 }
 
-bool write_members(con::File* file) {
+bool write_members(infoall& info, con::File* file) {
   bool ok = true;
-  for (const Member& m : members()) {
+  for (const Member& m : members(info)) {
     std::size_t length = std::strlen(m.text);
     if (length > 0 && con::fwrite(m.text, length, 1, file) != 1) ok = false;
   }
   return ok;
 }
 
-std::string application_line() {
+std::string application_line(infoall& info) {
   std::string line;
-  for (const Member& m : members()) line += m.text;
+  for (const Member& m : members(info)) line += m.text;
   return line;
 }
 
 // error: errno as the failed step left it. The answers are kept at once, while a signal that
 // is to end the run only sets a flag: kept later, once the terminal's handlers are gone, a second
 // signal (a hang-up brings several) could end the program before they are.
-void fail(const char* message, int error) {
-  unwritten_file = UnwrittenFile{file2, error, application_line(), {}};
-  unwritten_file->report = keep_unwritten_answers(*unwritten_file);
+void fail(Form& form, const char* message, int error) {
+  form.unwritten_file =
+      UnwrittenFile{name_on_disk(form.file2), error, application_line(form.info), {}};
+  form.unwritten_file->report = keep_unwritten_answers(*form.unwritten_file);
   con::clrscr();
   con::fprintf(con::error_stream, "%s", message);
-  exit_status = 1;
+  form.exit_status = 1;
 }
 
 }  // namespace
 
-void clearstruct() {
-  for (const Member& m : members()) m.text[0] = '\0';
+void clearstruct(Form& form) {
+  for (const Member& m : members(form.info)) m.text[0] = '\0';
 }
 
-void comma() {
-  auto all = members();
+void comma(Form& form) {
+  auto all = members(form.info);
   append(all.front(), "0992,");
   for (auto m = all.begin() + 1; m != all.end() - 1; ++m) append(*m, ",");
 }
 
-void getbbsname() {
-  const char* file1 = info.BBSName;
+void getbbsname(Form& form) {
+  const char* file1 = form.info.BBSName;
   const char end[5] = ".txt";
-  file2[0] = '\0';
+  form.file2[0] = '\0';
   // A fixed-length copy of 8 bytes: it stops at the terminator and fills the rest with
   // terminators; the ninth byte of firstname is never written.
   const std::size_t copied = strnlen(file1, 8);
-  std::memcpy(firstname, file1, copied);
-  std::memset(firstname + copied, '\0', 8 - copied);
-  kit::strcvt(file2, firstname, kit::kRemoveBlanks);
-  std::strcat(file2, end);
+  std::memcpy(form.firstname, file1, copied);
+  std::memset(form.firstname + copied, '\0', 8 - copied);
+  kit::strcvt(form.file2, form.firstname, kit::kRemoveBlanks);
+  std::strcat(form.file2, end);
 }
 
-void write_application() {
-  comma();
-  getbbsname();
-  unwritten_file.reset();
-  con::File* fileopen = con::fopen(file2, "w");
+void write_application(Form& form) {
+  comma(form);
+  getbbsname(form);
+  form.unwritten_file.reset();
+  con::File* fileopen = con::fopen(form.file2, "w");
   if (fileopen == nullptr) {
-    fail("Error opening application file.", errno);
+    fail(form, "Error opening application file.", errno);
     return;
   }
   // The messages stay on the screen until the closing key, so none needs a wait to be read.
   con::printf("\n\n\n\n\nCreating application file....");
-  bool written = write_members(fileopen);
+  bool written = write_members(form.info, fileopen);
   bool closed = con::fclose(fileopen) == 0;
   if (!written || !closed) {
-    fail("Error writing application file.", errno);
+    fail(form, "Error writing application file.", errno);
     return;
   }
   con::printf("\nApplication file created....");
   con::printf("\n\npress any key to exit...");
-  exit_status = 0;
+  form.exit_status = 0;
   wait_for_key();
+}
+
+std::string name_on_disk(std::string_view file2) {
+  return platform::file_name_on_disk(file2).value_or(platform::cp437_in_locale_charset(file2));
 }
 
 }  // namespace app

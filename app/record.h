@@ -1,8 +1,9 @@
-// The application record, its one instance, and the application file.
+// The application record, the form's state around it, and the application file.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -30,22 +31,7 @@ struct infoall {
   char HUB[14];
 };
 
-extern infoall info;
-extern char firstname[12];
-extern char file2[13];
-
-// Exit status of the program: 0 once the application file is written, 1 when it could not be.
-extern int exit_status;
-
-void clearstruct();
-void comma();
-void getbbsname();
-
-// The closing steps once the answers are confirmed: the line is built, the file named after the
-// board is written, and the operator is told.
-void write_application();
-
-// An application file that could not be written: its name as the form has it, the cause (an
+// An application file that could not be written: its name on disk (name_on_disk), the cause (an
 // errno value), the line that was to be its contents, and the sentence for standard error once
 // the terminal is back (app::keep_unwritten_answers).
 struct UnwrittenFile {
@@ -55,8 +41,32 @@ struct UnwrittenFile {
   std::string report;
 };
 
-// Set by write_application when the file could not be written, the answers already kept, so that
-// the program can say where once the terminal is back; empty otherwise.
-extern std::optional<UnwrittenFile> unwritten_file;
+// The form's state for one run, passed to each routine that reads or changes it, so that a run
+// (or a test) starts from a fresh one.
+struct Form {
+  infoall info{};
+  // The first 8 bytes of the board's name, and the file's name made from them (getbbsname).
+  char firstname[12]{};
+  char file2[13]{};
+  // 0 while the entry screens are to be gone through again, 1 once the answers are confirmed.
+  int loop = 0;
+  // Exit status of the program: 0 once the application file is written, 1 when it could not be.
+  int exit_status = 0;
+  // Set by write_application when the file could not be written, the answers already kept, so
+  // that the program can say where once the terminal is back; empty otherwise.
+  std::optional<UnwrittenFile> unwritten_file;
+};
+
+void clearstruct(Form& form);
+void comma(Form& form);
+void getbbsname(Form& form);
+
+// The closing steps once the answers are confirmed: the line is built, the file named after the
+// board is written, and the operator is told.
+void write_application(Form& form);
+
+// The application file's name as it is on disk (platform::file_name_on_disk, as fopen names it);
+// a name no file can have, as the screen shows it, in the locale's character set.
+std::string name_on_disk(std::string_view file2);
 
 }  // namespace app

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/screen.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/screen.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/output_encoding.h"
 #include "platform/terminal/terminfo.h"

@@ -21,8 +21,8 @@
 
 #include "app/flow.h"
 #include "bench/field_reference_screen.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
 #include "platform/virtual/virtual_console.h"
 #include "tools/pty/pty_session.h"
 

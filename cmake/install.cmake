@@ -105,6 +105,18 @@ set(APPGEN_PUBLIC_HEADERS
   kit/strcvt.h
   kit/tones.h
   platform/api.h
+  platform/console/conio.h
+  platform/console/console.h
+  platform/charset/cp437.h
+  platform/file/file_name.h
+  platform/keys/keystroke.h
+  platform/charset/locale_charset.h
+  platform/run/run.h
+  platform/console/screen.h
+  platform/console/tone.h
+  platform/terminal/terminal.h
+  platform/virtual/virtual_console.h
+  # Where the headers were in 2.0, each including the one that moved.
   platform/conio.h
   platform/console.h
   platform/cp437.h
@@ -114,8 +126,6 @@ set(APPGEN_PUBLIC_HEADERS
   platform/run.h
   platform/screen.h
   platform/tone.h
-  platform/terminal/terminal.h
-  platform/virtual/virtual_console.h
 )
 install(CODE "
   set(appgen_headers [[${APPGEN_PUBLIC_HEADERS}]])

@@ -47,9 +47,9 @@ endforeach()
 # that uses them has them compiled in; where they are static, the platform's holds them.
 set(appgen_pieces ${PROJECT_SOURCE_DIR}/platform)
 if(BUILD_SHARED_LIBS)
-  target_sources(kit PRIVATE ${appgen_pieces}/bios.cpp ${appgen_pieces}/tick_clock.cpp)
-  target_sources(platform_terminal PRIVATE ${appgen_pieces}/pc_key_table.cpp
-    ${appgen_pieces}/quit_keys.cpp ${appgen_pieces}/tick_clock.cpp)
+  target_sources(kit PRIVATE ${appgen_pieces}/console/bios.cpp ${appgen_pieces}/console/tick_clock.cpp)
+  target_sources(platform_terminal PRIVATE ${appgen_pieces}/keys/pc_key_table.cpp
+    ${appgen_pieces}/keys/quit_keys.cpp ${appgen_pieces}/console/tick_clock.cpp)
   # A library that used a hidden piece of another would fail only in the program: here, at once.
   # The linker's list (cmake/exports.map) keeps the standard library's instantiations out.
   set(appgen_exports ${PROJECT_SOURCE_DIR}/cmake/exports.map)
@@ -58,8 +58,8 @@ if(BUILD_SHARED_LIBS)
     set_property(TARGET ${library} APPEND PROPERTY LINK_DEPENDS ${appgen_exports})
   endforeach()
 else()
-  target_sources(platform PRIVATE ${appgen_pieces}/bios.cpp ${appgen_pieces}/quit_keys.cpp
-    ${appgen_pieces}/tick_clock.cpp)
+  target_sources(platform PRIVATE ${appgen_pieces}/console/bios.cpp ${appgen_pieces}/keys/quit_keys.cpp
+    ${appgen_pieces}/console/tick_clock.cpp)
 endif()
 
 # The three things a program links, the same names as the pkg-config modules':

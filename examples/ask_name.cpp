@@ -1,7 +1,7 @@
 #include <appgen/kit/getcstr.h>
-#include <appgen/platform/conio.h>
-#include <appgen/platform/cp437.h>
-#include <appgen/platform/run.h>
+#include <appgen/platform/charset/cp437.h>
+#include <appgen/platform/console/conio.h>
+#include <appgen/platform/run/run.h>
 
 #include <cstdio>
 

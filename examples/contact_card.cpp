@@ -4,8 +4,8 @@
 //   Phone: (555) 010-1234
 //   Age:   36
 // The program decides its own ending: left with the quit keys it says that no card was taken.
-#include <appgen/platform/cp437.h>
-#include <appgen/platform/run.h>
+#include <appgen/platform/charset/cp437.h>
+#include <appgen/platform/run/run.h>
 
 #include <cstdio>
 

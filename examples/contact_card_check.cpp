@@ -1,7 +1,7 @@
 // contact_card_check: the contact card's screen on the virtual console, as a program's own test
 // of its screens: scripted keys in, the card and the cells on screen checked. Exit status 0 when
 // every check holds; each one that fails is named on standard error.
-#include <appgen/platform/console.h>
+#include <appgen/platform/console/console.h>
 #include <appgen/platform/virtual/virtual_console.h>
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <appgen/kit/getcstr.h>
 #include <appgen/kit/getline.h>
 #include <appgen/kit/keys.h>
-#include <appgen/platform/conio.h>
+#include <appgen/platform/console/conio.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "kit/cursor.h"
 
-#include "platform/bios.h"
+#include "platform/console/bios.h"
 
 namespace kit {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "kit/char_class.h"
 #include "kit/tones.h"
-#include "platform/bios.h"
+#include "platform/console/bios.h"
 
 namespace kit {
 namespace {

@@ -1,7 +1,7 @@
 #include "kit/tones.h"
 
-#include "platform/bios.h"
-#include "platform/tick_clock.h"
+#include "platform/console/bios.h"
+#include "platform/console/tick_clock.h"
 
 namespace kit {
 namespace {

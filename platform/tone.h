@@ -1,15 +1,5 @@
-// A tone the speaker sounded.
+// Moved to platform/console/tone.h, where the platform's files are grouped by what they are; this
+// header stays for the programs written against appgen 2.0.
 #pragma once
 
-#include <cstdint>
-
-namespace platform {
-
-// Its frequency and how many timer ticks it lasted.
-struct Tone {
-  std::uint32_t hz = 0;
-  std::uint32_t ticks = 0;
-  bool operator==(const Tone&) const = default;
-};
-
-}  // namespace platform
+#include "platform/console/tone.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/virtual/virtual_console.h"
 
 class ConsoleTest : public ::testing::Test {

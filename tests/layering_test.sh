@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The dependencies point one way, as the quoted includes show: app -> kit -> platform; the
-# platform's shared files (those of a door in platform/door too) include no backend, and the
-# backends (terminal, virtual, windows) none of one another; the benchmarks include no test
-# headers. Each include against that is printed.
+# platform's shared files (in platform/ and its folders charset, console, door, file, keys and
+# run) include no backend, and the backends (terminal, virtual, windows) none of one another; the
+# benchmarks include no test headers. Each include against that is printed.
 #   layering_test.sh SOURCE_DIR     checks the tree
 #   layering_test.sh --self-check   checks that a tree breaking each rule is caught
 set -euo pipefail
@@ -13,7 +13,12 @@ rules=(
   "kit|app/"
   "platform|(app|kit)/"
   "platform/*|platform/(terminal|virtual|windows)/"
+  "platform/charset|platform/(terminal|virtual|windows)/"
+  "platform/console|platform/(terminal|virtual|windows)/"
   "platform/door|platform/(terminal|virtual|windows)/"
+  "platform/file|platform/(terminal|virtual|windows)/"
+  "platform/keys|platform/(terminal|virtual|windows)/"
+  "platform/run|platform/(terminal|virtual|windows)/"
   "platform/terminal|platform/(virtual|windows)/"
   "platform/virtual|platform/(terminal|windows)/"
   "platform/windows|platform/(terminal|virtual)/"
@@ -50,10 +55,11 @@ self_check() {
   local work failures=0 rule part forbidden target
   work=$(mktemp -d)
   trap "rm -rf '$work'" EXIT
-  mkdir -p "$work/tree"/{app,kit,platform/door,platform/terminal,platform/virtual,platform/windows,bench}
-  echo '#include "platform/console.h"' >"$work/tree/kit/keys.cpp"
+  mkdir -p "$work/tree"/{app,kit,bench} \
+    "$work/tree"/platform/{charset,console,door,file,keys,run,terminal,virtual,windows}
+  echo '#include "platform/console/console.h"' >"$work/tree/kit/keys.cpp"
   echo '#include "platform/terminal/terminal.h"' >"$work/tree/app/main.cpp"
-  echo '#include "platform/screen.h"' >"$work/tree/platform/terminal/terminal.cpp"
+  echo '#include "platform/console/screen.h"' >"$work/tree/platform/terminal/terminal.cpp"
   if ! check_tree "$work/tree" >/dev/null; then
     echo "a tree that keeps the rules was refused" >&2
     failures=1

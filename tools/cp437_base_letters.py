@@ -2,7 +2,7 @@
 """The Latin letters that code page 437 has no byte for, each with the plain base letter it is
 stored and shown as, from Unicode's decompositions (Python's unicodedata).
 
-    tools/cp437_base_letters.py > platform/cp437_base_letters.inc   the table cp437.cpp includes
+    tools/cp437_base_letters.py > platform/charset/cp437_base_letters.inc   the table cp437.cpp includes
     tools/cp437_base_letters.py --expected FILE   every code point from U+0080 to U+017F with the
                                                   byte cp437_from_unicode is to give (the test's)
 

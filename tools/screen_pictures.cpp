@@ -5,7 +5,6 @@
 //   screen_pictures check DIR   names each picture in DIR that is not what the form draws now,
 //                               and then ends with status 1
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,8 +12,8 @@
 
 #include "app/flow.h"
 #include "app/record.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
 #include "platform/virtual/virtual_console.h"
 
 namespace {
@@ -42,18 +41,14 @@ const Picture kPictures[] = {
     {"listing", " " + kContact + " " + kSystem + " " + kHub + "  "},
 };
 
-// The screen the form shows once the keys have run out, the form's state as at program start.
+// The screen the form shows once the keys have run out, from a fresh form as at program start.
 platform::Screen screen_after(const std::string& keys) {
-  std::memset(&app::info, 0, sizeof app::info);
-  std::memset(app::firstname, 0, sizeof app::firstname);
-  std::memset(app::file2, 0, sizeof app::file2);
-  app::loop = 0;
-  app::exit_status = 0;
+  app::Form form;
   platform::VirtualConsole vc;
   platform::install(&vc);
   vc.type(keys);
   try {
-    app::run_form();
+    app::run_form(form);
   } catch (const platform::ScriptExhausted&) {
   }
   platform::install(nullptr);

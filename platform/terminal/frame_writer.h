@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 #include "platform/terminal/output_encoding.h"
 #include "platform/terminal/terminfo.h"
 

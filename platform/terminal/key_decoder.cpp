@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/terminal/utf8.h"
 
 namespace platform {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace platform {
 

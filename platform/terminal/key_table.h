@@ -1,4 +1,4 @@
-// What terminals send for their keys, as keys of the PC key table (platform/pc_key_table.h):
+// What terminals send for their keys, as keys of the PC key table (platform/keys/pc_key_table.h):
 // the table behind the key decoder. The decoder only finds where a sequence ends and takes it
 // apart; every meaning comes from here.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_key_table.h"
+#include "platform/keys/pc_key_table.h"
 
 namespace platform::key_table {
 

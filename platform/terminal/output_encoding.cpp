@@ -1,6 +1,6 @@
 #include "platform/terminal/output_encoding.h"
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/terminal/terminal_charset.h"
 
 namespace platform {

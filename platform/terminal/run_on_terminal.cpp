@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/run.h"
+#include "platform/run/run.h"
 #include "platform/terminal/terminal.h"
 
 namespace platform {

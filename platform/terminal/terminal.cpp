@@ -21,9 +21,9 @@
 #include <utility>
 #include <variant>
 
-#include "platform/cp437.h"
-#include "platform/locale_charset.h"
-#include "platform/screen.h"
+#include "platform/charset/cp437.h"
+#include "platform/charset/locale_charset.h"
+#include "platform/console/screen.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_signals.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/locale_charset.h"
+#include "platform/charset/locale_charset.h"
 
 namespace platform {
 

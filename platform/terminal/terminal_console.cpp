@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/terminal/terminal_io.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // keystrokes decoded from the bytes it sends, the timer from a monotonic clock, the speaker as
 // the terminal's bell. It is given its terminal (two descriptors, a clock, a way to measure the
 // size) so that it runs over pipes as well; open_console (terminal.cpp) gives it the real one. A
-// wait ends the run with TerminalSignal or QuitKeysTyped (platform/run.h).
+// wait ends the run with TerminalSignal or QuitKeysTyped (platform/run/run.h).
 #pragma once
 
 #include <termios.h>
@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_wait.h"
-#include "platform/quit_keys.h"
-#include "platform/run.h"
+#include "platform/console/console.h"
+#include "platform/console/tick_clock.h"
+#include "platform/keys/key_wait.h"
+#include "platform/keys/quit_keys.h"
+#include "platform/run/run.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_log.h"
@@ -29,7 +30,6 @@
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
-#include "platform/tick_clock.h"
 
 namespace platform {
 

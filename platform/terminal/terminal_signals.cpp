@@ -15,7 +15,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/run.h"
+#include "platform/run/run.h"
 #include "platform/terminal/terminal_io.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 #include "platform/terminal/key_table.h"
 
 // After the other headers: term.h defines a macro for every capability name.

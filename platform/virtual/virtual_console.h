@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/api.h"
-#include "platform/console.h"
-#include "platform/tone.h"
+#include "platform/console/console.h"
+#include "platform/console/tone.h"
 
 namespace platform {
 

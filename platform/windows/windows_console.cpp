@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace platform {
 namespace {

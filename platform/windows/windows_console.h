@@ -15,11 +15,11 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/console.h"
-#include "platform/key_wait.h"
-#include "platform/quit_keys.h"
-#include "platform/run.h"
-#include "platform/tick_clock.h"
+#include "platform/console/console.h"
+#include "platform/console/tick_clock.h"
+#include "platform/keys/key_wait.h"
+#include "platform/keys/quit_keys.h"
+#include "platform/run/run.h"
 #include "platform/windows/windows_keys.h"
 
 namespace platform {

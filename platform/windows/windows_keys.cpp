@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/pc_key_table.h"
+#include "platform/keys/pc_key_table.h"
 
 namespace platform::windows_keys {
 namespace {

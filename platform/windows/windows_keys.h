@@ -1,13 +1,13 @@
 // What a Windows console key event is as a PC keystroke. The console reports the key's virtual
 // key code, the modifiers held and the character it typed; the PC pair comes from the PC key
-// table (platform/pc_key_table.h), as the terminal's keys do, so both backends give the same
+// table (platform/keys/pc_key_table.h), as the terminal's keys do, so both backends give the same
 // keystrokes. Pure: no console is
 // needed, and the values are Windows' own, so it builds and is tested on any system.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace platform::windows_keys {
 

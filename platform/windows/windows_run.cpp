@@ -1,4 +1,4 @@
-// The Windows console window as the console of a run (platform/run.h): opened and given back
+// The Windows console window as the console of a run (platform/run/run.h): opened and given back
 // here, run as on a terminal, so that the form and any program built on the kit run unchanged.
 #include <windows.h>
 
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/run.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/run/run.h"
 #include "platform/windows/windows_console.h"
 
 namespace platform {

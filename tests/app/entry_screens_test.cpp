@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,33 +12,41 @@
 
 namespace {
 
-using app::info;
 using platform::Tone;
 
 struct Field {
-  const char* label;  // as the row shows it
-  char* member;
+  const char* label;   // as the row shows it
+  std::size_t member;  // where in the record (offsetof)
   int maxlen;
 };
 
 constexpr int kFirstRow = 6;  // 0-based: row 7
 
 const std::vector<Field> kContactFields = {
-    {"     BBS Name: ", info.BBSName, 30}, {"   Sysop Name: ", info.Sysop, 30},
-    {"Co-Sysop Name: ", info.CoSysop, 30}, {"  BBS Address: ", info.Address, 30},
-    {"         City: ", info.City, 25},    {"        State: ", info.State, 2},
-    {"      Zipcode: ", info.Zip, 10},
+    {"     BBS Name: ", offsetof(app::infoall, BBSName), 30},
+    {"   Sysop Name: ", offsetof(app::infoall, Sysop), 30},
+    {"Co-Sysop Name: ", offsetof(app::infoall, CoSysop), 30},
+    {"  BBS Address: ", offsetof(app::infoall, Address), 30},
+    {"         City: ", offsetof(app::infoall, City), 25},
+    {"        State: ", offsetof(app::infoall, State), 2},
+    {"      Zipcode: ", offsetof(app::infoall, Zip), 10},
 };
 
 const std::string kModemHint = "(i.e. 1200/2400/9600)";
 
 const std::vector<Field> kSystemFields = {
-    {"  Voice Phone Number: ", info.PhoneNum, 14},   {"          Fax Number: ", info.FaxNum, 14},
-    {"     Main BBS Number: ", info.BBS1Num, 14},    {"   Second BBS Number: ", info.BBS2Num, 14},
-    {"         Modem Speed: ", info.ModemSpeed, 15}, {"           BBS Hours: ", info.Hours, 10},
-    {"        BBS Software: ", info.BBSSoft, 20},    {"         Mail Tosser: ", info.MailSoft, 20},
-    {"Other NET's you ECHO: ", info.NetsEcho, 55},   {"        FIDO Address: ", info.FidoAdd, 10},
-    {"     PCRelay Address: ", info.RelayAdd, 10},   {"    Internet Address: ", info.InterAdd, 25},
+    {"  Voice Phone Number: ", offsetof(app::infoall, PhoneNum), 14},
+    {"          Fax Number: ", offsetof(app::infoall, FaxNum), 14},
+    {"     Main BBS Number: ", offsetof(app::infoall, BBS1Num), 14},
+    {"   Second BBS Number: ", offsetof(app::infoall, BBS2Num), 14},
+    {"         Modem Speed: ", offsetof(app::infoall, ModemSpeed), 15},
+    {"           BBS Hours: ", offsetof(app::infoall, Hours), 10},
+    {"        BBS Software: ", offsetof(app::infoall, BBSSoft), 20},
+    {"         Mail Tosser: ", offsetof(app::infoall, MailSoft), 20},
+    {"Other NET's you ECHO: ", offsetof(app::infoall, NetsEcho), 55},
+    {"        FIDO Address: ", offsetof(app::infoall, FidoAdd), 10},
+    {"     PCRelay Address: ", offsetof(app::infoall, RelayAdd), 10},
+    {"    Internet Address: ", offsetof(app::infoall, InterAdd), 25},
 };
 
 const std::vector<std::string> kContactExample = {
@@ -48,7 +57,7 @@ const std::vector<std::string> kSystemExample = {
 
 struct Screen {
   const char* name;
-  void (*run)();
+  void (*run)(app::Form&);
   const std::vector<Field>* fields;
   int prompt_row;  // 0-based
   friend void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
@@ -59,6 +68,10 @@ const Screen kScreen3{"screen3", app::screen3, &kSystemFields, 20};
 
 class EntryScreenTest : public FormTest {
  protected:
+  // The answer the record holds for field.
+  const char* answer_in(const Field& field) const {
+    return reinterpret_cast<const char*>(&info) + field.member;
+  }
   // Each answer with its Enter, then the key for the closing wait.
   void answer(const std::vector<std::string>& answers) {
     for (const std::string& a : answers) script_keys(vc, a + "{Enter}");
@@ -68,7 +81,7 @@ class EntryScreenTest : public FormTest {
   // hint from column 42 on.
   static std::string expected_row(const Field& field, const std::string& answer) {
     std::string row = field.label + answer;
-    if (field.member == info.ModemSpeed) {
+    if (field.member == offsetof(app::infoall, ModemSpeed)) {
       row.resize(41, ' ');
       row += kModemHint;
     }
@@ -83,7 +96,7 @@ class EntryScreenTest : public FormTest {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       EXPECT_EQ(trimmed_row(kFirstRow + static_cast<int>(i)), expected_row(fields[i], answers[i]))
           << "field " << i + 1;
-      EXPECT_EQ(fields[i].member, answers[i]) << "field " << i + 1;
+      EXPECT_EQ(answer_in(fields[i]), answers[i]) << "field " << i + 1;
     }
     for (int r = kFirstRow + static_cast<int>(fields.size()); r < 25; ++r)
       EXPECT_EQ(trimmed_row(r), r == screen.prompt_row ? "press any key..." : "") << "row " << r;
@@ -104,7 +117,7 @@ class EachEntryScreenTest : public EntryScreenTest, public ::testing::WithParamI
 TEST_P(EachEntryScreenTest, EmptyAnswersLeaveTheLabelsAloneAndTheMembersEmpty) {
   const auto answers = empty_answers(GetParam());
   answer(answers);
-  GetParam().run();
+  GetParam().run(form);
   expect_rows(GetParam(), answers);
   EXPECT_TRUE(vc.tones().empty());
   EXPECT_EQ(vc.keys_left(), 0u);
@@ -115,7 +128,7 @@ TEST_P(EachEntryScreenTest, AFullFieldRefusesWithTheShortTone) {
   const auto answers = full_answers(GetParam());
   for (const std::string& a : answers) script_keys(vc, a + "+{Enter}");
   vc.type(" ");
-  GetParam().run();
+  GetParam().run(form);
   expect_rows(GetParam(), answers);
   EXPECT_EQ(vc.tones(), std::vector<Tone>(answers.size(), Tone{500, 2}));
   EXPECT_EQ(vc.keys_left(), 0u);
@@ -123,7 +136,7 @@ TEST_P(EachEntryScreenTest, AFullFieldRefusesWithTheShortTone) {
 
 TEST_P(EachEntryScreenTest, WaitsForAKeyBehindThePrompt) {
   for (std::size_t i = 0; i < GetParam().fields->size(); ++i) vc.press("Enter");
-  EXPECT_THROW(GetParam().run(), platform::ScriptExhausted);
+  EXPECT_THROW(GetParam().run(form), platform::ScriptExhausted);
   EXPECT_EQ(trimmed_row(GetParam().prompt_row), "press any key...");
   EXPECT_EQ(vc.cursor_row(), GetParam().prompt_row);
   EXPECT_EQ(vc.cursor_col(), 16);
@@ -132,7 +145,7 @@ TEST_P(EachEntryScreenTest, WaitsForAKeyBehindThePrompt) {
 TEST_P(EachEntryScreenTest, TheWaitTakesAnExtendedKeyWhole) {
   for (std::size_t i = 0; i < GetParam().fields->size(); ++i) vc.press("Enter");
   vc.press("F5").type("z");
-  GetParam().run();
+  GetParam().run(form);
   EXPECT_EQ(vc.keys_left(), 1u);
 }
 
@@ -151,7 +164,7 @@ TEST_P(EachEntryScreenTest, ALineFeedEndsEveryAnswerAsEnterDoes) {
     }
   }
   vc.type(" ");
-  GetParam().run();
+  GetParam().run(form);
   expect_rows(GetParam(), answers);
   EXPECT_TRUE(vc.tones().empty());
   EXPECT_EQ(vc.keys_left(), 0u);
@@ -167,7 +180,7 @@ TEST_P(EachEntryScreenTest, ACommaAndTheEndOfFileMarkAreRefusedWithTheShortTone)
     vc.press("Enter");
   }
   vc.type(" ");
-  GetParam().run();
+  GetParam().run(form);
   expect_rows(GetParam(), std::vector<std::string>(count, "ab"));
   EXPECT_EQ(vc.tones(), std::vector<Tone>(2 * count, Tone{500, 2}));
   EXPECT_EQ(vc.keys_left(), 0u);
@@ -179,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, EachEntryScreenTest, ::testing::Values(kScreen
 
 TEST_F(EntryScreenTest, Screen2ShowsItsAnswersFromColumn16) {
   answer(kContactExample);
-  app::screen2();
+  app::screen2(form);
   expect_rows(kScreen2, kContactExample);
   EXPECT_EQ(vc.cell(kFirstRow, 15).ch, 'N');
   EXPECT_EQ(vc.cell(kFirstRow, 14).ch, ' ');
@@ -187,7 +200,7 @@ TEST_F(EntryScreenTest, Screen2ShowsItsAnswersFromColumn16) {
 
 TEST_F(EntryScreenTest, Screen3ShowsItsAnswersFromColumn23) {
   answer(kSystemExample);
-  app::screen3();
+  app::screen3(form);
   expect_rows(kScreen3, kSystemExample);
   EXPECT_EQ(vc.cell(kFirstRow, 22).ch, '5');
   EXPECT_EQ(vc.cell(kFirstRow, 21).ch, ' ');
@@ -200,29 +213,29 @@ TEST_F(EntryScreenTest, Screen2EmptiesTheRecordFirst) {
   set(info.PhoneNum, "555-1234");
   set(info.HUB, "Local Node");
   answer(empty_answers(kScreen2));
-  app::screen2();
+  app::screen2(form);
   for (const char* member : {info.AppDate, info.BBSName, info.PhoneNum, info.NetsEcho, info.HUB})
     EXPECT_STREQ(member, "");
 }
 
 TEST_F(EntryScreenTest, ASecondPassShowsEveryFieldEmpty) {
   answer(kContactExample);
-  app::screen2();
+  app::screen2(form);
   answer(kSystemExample);
-  app::screen3();
+  app::screen3(form);
   answer(empty_answers(kScreen2));
-  app::screen2();
+  app::screen2(form);
   expect_rows(kScreen2, empty_answers(kScreen2));
-  for (const Field& f : kSystemFields) EXPECT_STREQ(f.member, "");
+  for (const Field& f : kSystemFields) EXPECT_STREQ(answer_in(f), "");
   answer(empty_answers(kScreen3));
-  app::screen3();
+  app::screen3(form);
   expect_rows(kScreen3, empty_answers(kScreen3));
 }
 
 TEST_F(EntryScreenTest, OnlyBackspaceErasesAndControlCharactersAreStored) {
   script_keys(vc, "ab{Up}{Down}{Del}{F1}{Left}{Ctrl-C}{Backspace}c{Tab}{Esc}{Enter}");
   answer(std::vector<std::string>(6));
-  app::screen2();
+  app::screen2(form);
   EXPECT_STREQ(info.BBSName, "ac\t\x1b");
   EXPECT_EQ(text_at(kFirstRow, 15, 5), "ac\t\x1b ");
   EXPECT_EQ(vc.tones(), std::vector<Tone>(6, Tone{500, 2}));
@@ -236,7 +249,7 @@ TEST_F(EntryScreenTest, TheFormWritesTheTypedAnswers) {
   answer(kSystemExample);
   script_keys(vc, "2{Enter} ");
   vc.type(" y ");
-  EXPECT_EQ(app::run_form(), 0);
+  EXPECT_EQ(app::run_form(form), 0);
   EXPECT_EQ(vc.keys_left(), 0u);
   EXPECT_EQ(vc.file_contents("NightOw.txt"),
             "0992,Night Owl BBS,Pat Sample,,12 Harbor Road,Port Elm,OR,97000,503-555-0100,,"
@@ -260,7 +273,7 @@ TEST_P(PassesAfterNoTest, TheFileHoldsOnlyTheConfirmedPass) {
   answer(kSystemExample);
   script_keys(vc, "2{Enter} ");
   vc.type(" y ");
-  EXPECT_EQ(app::run_form(), 0);
+  EXPECT_EQ(app::run_form(form), 0);
   EXPECT_EQ(vc.keys_left(), 0u);
   EXPECT_STREQ(info.AppDate, "0992,");
   EXPECT_EQ(vc.files(), std::vector<std::string>{"NightOw.txt"});

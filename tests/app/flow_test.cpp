@@ -8,13 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/file/file_faults.h"
 #include "tests/app/form_fixture.h"
 #include "tests/case_name.h"
 
 namespace {
-
-using app::info;
 
 class FlowTest : public FormTest {
  protected:
@@ -57,7 +55,7 @@ TEST_F(FlowTest, WelcomeScreenTakesAnExtendedKeyAsTheOneKey) {
 }
 
 TEST_F(FlowTest, ClosingScreenWaitsForAKeyBelowItsText) {
-  EXPECT_THROW(app::screen5(), platform::ScriptExhausted);
+  EXPECT_THROW(app::screen5(form), platform::ScriptExhausted);
   expect_heading_rows(0);
   EXPECT_EQ(trimmed_row(7),
             "    Again, thank you for taking the time to fill out the application.  The");
@@ -69,14 +67,14 @@ TEST_F(FlowTest, ClosingScreenWaitsForAKeyBelowItsText) {
             " question.  If everything is alright after you are done, upload the .ZIP");
   EXPECT_EQ(trimmed_row(11), " file as soon as possible to your HUB and we'll get you NetStatus.");
   EXPECT_EQ(trimmed_row(14), "press any key to continue...");
-  EXPECT_EQ(app::loop, 1);
+  EXPECT_EQ(form.loop, 1);
 }
 
 TEST_F(FlowTest, ListingScrollsUpThreeRowsAndPromptsOnTheLastRow) {
   set(info.BBSName, "Night Owl BBS");
   set(info.NetsEcho, std::string(55, 'n'));
   set(info.HUB, "Local Node");
-  EXPECT_THROW(app::infocorr(), platform::ScriptExhausted);
+  EXPECT_THROW(app::infocorr(form), platform::ScriptExhausted);
   EXPECT_EQ(trimmed_row(1), warning());
   EXPECT_EQ(trimmed_row(0), "");
   EXPECT_EQ(trimmed_row(3), "            BBS Name: Night Owl BBS");
@@ -100,10 +98,10 @@ struct Answer {
 class ConfirmationTest : public FlowTest, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(ConfirmationTest, OnlyYesOrNoEndsTheWait) {
-  app::loop = 1;
+  form.loop = 1;
   vc.type(GetParam().keys);
-  app::infocorr();
-  EXPECT_EQ(app::loop, GetParam().loop);
+  app::infocorr(form);
+  EXPECT_EQ(form.loop, GetParam().loop);
   EXPECT_EQ(vc.keys_left(), 0u);
 }
 
@@ -114,22 +112,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, ConfirmationTest,
 
 // Control characters among them: a line feed echoed on the last row must not scroll the listing.
 TEST_F(FlowTest, EveryOtherKeyIsEchoedAtColumn30AndOverwrittenByTheNext) {
-  app::loop = 1;
+  form.loop = 1;
   set(info.HUB, "Local HUB");
   vc.type("a\n\r\t\bb");
-  EXPECT_THROW(app::infocorr(), platform::ScriptExhausted);
+  EXPECT_THROW(app::infocorr(form), platform::ScriptExhausted);
   EXPECT_EQ(trimmed_row(24), "Is everything correct (Y/N)? b");
   EXPECT_EQ(trimmed_row(22), "            HUB type: Local HUB");
   EXPECT_EQ(vc.cursor_row(), 24);
   EXPECT_EQ(vc.cursor_col(), 29);
-  EXPECT_EQ(app::loop, 1);
+  EXPECT_EQ(form.loop, 1);
 }
 
 TEST_F(FlowTest, AnExtendedKeyAtTheConfirmationIsAnyOtherKey) {
-  app::loop = 1;
+  form.loop = 1;
   vc.press("Shift-F6").type("n");  // Shift-F6 has the scan code of Y
-  app::infocorr();
-  EXPECT_EQ(app::loop, 0);
+  app::infocorr(form);
+  EXPECT_EQ(form.loop, 0);
   EXPECT_EQ(vc.cell(24, 29).ch, 'n');
 }
 
@@ -137,9 +135,9 @@ TEST_F(FlowTest, YesWritesTheFileBelowThePromptAndWaitsForAKey) {
   set(info.BBSName, "Starbase");
   set(info.HUB, "Local HUB");
   vc.type(" ").type(" y").type(" ");
-  app::screen5();
-  EXPECT_EQ(app::loop, 1);
-  EXPECT_EQ(app::exit_status, 0);
+  app::screen5(form);
+  EXPECT_EQ(form.loop, 1);
+  EXPECT_EQ(form.exit_status, 0);
   EXPECT_EQ(vc.file_contents("Starbase.txt"), "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
   EXPECT_EQ(trimmed_row(21), "Creating application file....");
   EXPECT_EQ(trimmed_row(22), "Application file created....");
@@ -151,8 +149,8 @@ TEST_F(FlowTest, YesWritesTheFileBelowThePromptAndWaitsForAKey) {
 TEST_F(FlowTest, NoEndsThePassWithoutWriting) {
   set(info.BBSName, "Starbase");
   vc.type("  n");
-  app::screen5();
-  EXPECT_EQ(app::loop, 0);
+  app::screen5(form);
+  EXPECT_EQ(form.loop, 0);
   EXPECT_TRUE(vc.files().empty());
 }
 
@@ -160,11 +158,11 @@ TEST_F(FlowTest, AFailedOpenClearsTheScreenReportsAndEndsWithoutAKeyWait) {
   set(info.BBSName, "Starbase");
   std::filesystem::create_directory(vc.directory() / "Starbase.txt");
   vc.type("  y");
-  app::screen5();
+  app::screen5(form);
   EXPECT_EQ(vc.error_text(), "Error opening application file.");
   EXPECT_EQ(trimmed_row(0), "Error opening application file.");
   for (int r = 1; r < 25; ++r) EXPECT_EQ(trimmed_row(r), "");
-  EXPECT_EQ(app::exit_status, 1);
+  EXPECT_EQ(form.exit_status, 1);
 }
 
 struct BoardNameCase {
@@ -180,8 +178,8 @@ TEST_P(BoardFileNameTest, TheFileLandsInTheDirectoryUnderTheNameOnDisk) {
   set(info.BBSName, GetParam().board);
   set(info.HUB, "Local HUB");
   vc.type("  y ");
-  app::screen5();
-  EXPECT_EQ(app::exit_status, 0);
+  app::screen5(form);
+  EXPECT_EQ(form.exit_status, 0);
   EXPECT_EQ(vc.files(), std::vector<std::string>{GetParam().on_disk});
   EXPECT_EQ(vc.file_contents(GetParam().on_disk),
             std::string("0992,") + GetParam().board + ",,,,,,,,,,,,,,,,,,,Local HUB");
@@ -210,10 +208,10 @@ TEST_F(FlowTest, AWriteProtectedApplicationFileFailsTheOpenAndStaysWhole) {
   set(info.BBSName, "Starbase");
   vc.type("  y");
   const int status = run_as_ordinary_user([this] {
-    app::screen5();
+    app::screen5(form);
     const bool told = vc.error_text() == "Error opening application file." &&
                       trimmed_row(0) == "Error opening application file." && vc.keys_left() == 0;
-    return told ? app::exit_status : 100;
+    return told ? form.exit_status : 100;
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
@@ -234,42 +232,41 @@ void expect_kept_at_once(const app::UnwrittenFile& file) {
 // What could not be written is kept: the file's name, the cause, and the line.
 TEST_F(FlowTest, AFailedStepKeepsTheLineTheFileWasToHold) {
   for (platform::FileStep step : {platform::FileStep::open, platform::FileStep::close}) {
-    SetUp();
-    set(info.BBSName, "Starbase");
-    set(info.HUB, "Local HUB");
+    app::Form run;
+    set(run.info.BBSName, "Starbase");
+    set(run.info.HUB, "Local HUB");
     platform::fail_file_step(vc, step);
     vc.type("  y");
-    app::screen5();
-    ASSERT_TRUE(app::unwritten_file);
-    EXPECT_EQ(app::unwritten_file->name, "Starbase.txt");
-    EXPECT_EQ(app::unwritten_file->error, EIO);
-    EXPECT_EQ(app::unwritten_file->line, "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
-    expect_kept_at_once(*app::unwritten_file);
+    app::screen5(run);
+    ASSERT_TRUE(run.unwritten_file);
+    EXPECT_EQ(run.unwritten_file->name, "Starbase.txt");
+    EXPECT_EQ(run.unwritten_file->error, EIO);
+    EXPECT_EQ(run.unwritten_file->line, "0992,Starbase,,,,,,,,,,,,,,,,,,,Local HUB");
+    expect_kept_at_once(*run.unwritten_file);
   }
   EXPECT_EQ(recovery_.files().size(), 2u);
-  SetUp();
   platform::clear_file_fault(vc);
   set(info.BBSName, "Starbase");
   vc.type("  y ");
-  app::screen5();
-  EXPECT_FALSE(app::unwritten_file) << "a file written leaves nothing to keep";
+  app::screen5(form);
+  EXPECT_FALSE(form.unwritten_file) << "a file written leaves nothing to keep";
 }
 
 TEST_F(FlowTest, AFailedWriteReportsAndLeavesTheEarlierFileWhole) {
   for (platform::FileStep step : {platform::FileStep::write, platform::FileStep::close}) {
-    SetUp();
+    app::Form run;
     std::ofstream(vc.directory() / "Starbase.txt") << "earlier";
-    set(info.BBSName, "Starbase");
-    set(info.HUB, "Local HUB");
+    set(run.info.BBSName, "Starbase");
+    set(run.info.HUB, "Local HUB");
     platform::fail_file_step(vc, step);
     vc.type("  y");
-    app::screen5();
+    app::screen5(run);
     EXPECT_EQ(vc.error_text().substr(vc.error_text().size() - 31),
               "Error writing application file.");
     EXPECT_EQ(trimmed_row(0).substr(trimmed_row(0).size() - 31), "Error writing application file.");
     EXPECT_EQ(vc.file_contents("Starbase.txt"), "earlier");
     EXPECT_EQ(vc.files().size(), 1u);
-    EXPECT_EQ(app::exit_status, 1);
+    EXPECT_EQ(run.exit_status, 1);
   }
 }
 

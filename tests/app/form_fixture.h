@@ -1,4 +1,4 @@
-// A test of the form: the virtual console installed and the form's state as at program start;
+// A test of the form: the virtual console installed and a fresh form's state, as at program start;
 // the welcome screen as the form draws it, for the tests that compare a terminal's with it.
 #pragma once
 
@@ -12,18 +12,11 @@
 
 class FormTest : public ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    std::memset(&app::info, 0, sizeof app::info);
-    std::memset(app::firstname, 0, sizeof app::firstname);
-    std::memset(app::file2, 0, sizeof app::file2);
-    app::loop = 0;
-    app::exit_status = 0;
-    app::unwritten_file.reset();
-  }
-
   // Where the answers of a file that could not be written are kept.
   RecoveryDirectory recovery_;
+
+  app::Form form;
+  app::infoall& info = form.info;
 
   template <std::size_t N>
   static void set(char (&member)[N], const std::string& text) {

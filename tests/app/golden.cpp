@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace golden {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace golden {
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-using app::info;
-
 constexpr int kPromptRow = 9;  // 0-based: row 10 of the form
 constexpr int kFieldCol = 19;  // column 20 of the form
 
@@ -43,7 +41,7 @@ class HubChoiceTest : public HubScreenTest, public ::testing::WithParamInterface
 TEST_P(HubChoiceTest, StoresTheChoiceAndShowsTheMessageAndTheKeyPrompt) {
   const Choice& c = GetParam();
   script_keys(vc, c.keys);
-  app::screen4();
+  app::screen4(form);
   EXPECT_STREQ(info.HUB, c.hub);
   expect_choices_shown();
   EXPECT_EQ(vc.row(kPromptRow)[kFieldCol], c.hub == std::string("Local HUB") ? '1' : '2');
@@ -62,7 +60,7 @@ class HubReadAgainTest : public HubScreenTest, public ::testing::WithParamInterf
 
 TEST_P(HubReadAgainTest, ANumberOtherThan1Or2BlanksTheCellAndReadsAgain) {
   script_keys(vc, GetParam());
-  EXPECT_THROW(app::screen4(), platform::ScriptExhausted);
+  EXPECT_THROW(app::screen4(form), platform::ScriptExhausted);
   EXPECT_STREQ(info.HUB, "");
   expect_choices_shown();
   EXPECT_EQ(vc.row(kPromptRow).substr(kFieldCol), std::string(80 - kFieldCol, ' '));

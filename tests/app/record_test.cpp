@@ -10,14 +10,12 @@
 
 namespace {
 
-using app::info;
-
 class RecordTest : public FormTest {
  protected:
   // Writes the application file as the closing steps do, with a key for the final wait.
   void write() {
     vc.type(" ");
-    app::write_application();
+    app::write_application(form);
   }
 
   void fill_example() {
@@ -47,7 +45,7 @@ TEST_F(RecordTest, TheExampleGivesExactlyItsLine) {
             "503-555-0101,,9600,24 hours,MyBoard 3,MyTosser 2,FIDO,1:105/1,,,Local Node");
   EXPECT_EQ(vc.file_contents("NightOw.txt").size(), 152u);
   EXPECT_EQ(vc.files(), std::vector<std::string>{"NightOw.txt"});
-  EXPECT_EQ(app::exit_status, 0);
+  EXPECT_EQ(form.exit_status, 0);
 }
 
 TEST_F(RecordTest, EveryAnswerEmptyWithALocalHubGives33Bytes) {
@@ -96,7 +94,7 @@ TEST_F(RecordTest, AnExistingFileIsReplacedByTheNewLine) {
 // Each member's first byte becomes the terminator; nothing else in the record is written.
 TEST_F(RecordTest, ClearstructEmptiesEveryMember) {
   std::memset(&info, 'x', sizeof info);
-  app::clearstruct();
+  app::clearstruct(form);
   const char* members[] = {
       info.AppDate,    info.BBSName,  info.Sysop,    info.CoSysop,  info.Address,  info.City,
       info.State,      info.Zip,      info.PhoneNum, info.FaxNum,   info.BBS1Num,  info.BBS2Num,
@@ -121,9 +119,9 @@ class BoardNameTest : public FormTest, public ::testing::WithParamInterface<Name
 
 TEST_P(BoardNameTest, FileNameIsTheFirstEightCharactersWithoutBlanks) {
   set(info.BBSName, GetParam().typed);
-  app::comma();
-  app::getbbsname();
-  EXPECT_STREQ(app::file2, GetParam().file);
+  app::comma(form);
+  app::getbbsname(form);
+  EXPECT_STREQ(form.file2, GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardNameTest,

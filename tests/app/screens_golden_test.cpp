@@ -15,10 +15,8 @@
 
 namespace {
 
-using app::info;
-
 // The answers of a board that fills in most of the form.
-void fill_in_answers() {
+void fill_in_answers(app::infoall& info) {
   std::strcpy(info.BBSName, "Night Owl BBS");
   std::strcpy(info.Sysop, "Pat Sample");
   std::strcpy(info.City, "Port Elm");
@@ -30,48 +28,54 @@ void fill_in_answers() {
 
 struct ScreenCase {
   const char* name;  // the golden file's
-  // Sets the answers and scripts the keys, given the console.
-  std::function<void(platform::VirtualConsole&)> prepare;
-  void (*show)();  // runs the form until the screen stands, or until it waits for a key
+  // Sets the answers and scripts the keys, given the console and the form.
+  std::function<void(platform::VirtualConsole&, app::Form&)> prepare;
+  void (*show)(app::Form&);  // runs the form until the screen stands, or until it waits for a key
   friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const ScreenCase kScreens[] = {
-    {.name = "welcome", .prepare = [](platform::VirtualConsole&) {}, .show = app::screen1},
+    {.name = "welcome",
+     .prepare = [](platform::VirtualConsole&, app::Form&) {},
+     .show = [](app::Form&) { app::screen1(); }},
     {.name = "contact_answered",
      .prepare =
-         [](platform::VirtualConsole& vc) {
+         [](platform::VirtualConsole& vc, app::Form&) {
            vc.type("Night Owl BBS\rPat Sample\r\r12 Harbor Road\rPort Elm\rOR\r97000\r");
          },
      .show = app::screen2},
     {.name = "system_answered",
      .prepare =
-         [](platform::VirtualConsole& vc) {
+         [](platform::VirtualConsole& vc, app::Form&) {
            vc.type(
                "503-555-0100\r\r503-555-0101\r\r9600\r24 hours\rMyBoard 3\rMyTosser 2\r"
                "FIDO\r1:105/1\r\r\r");
          },
      .show = app::screen3},
-    {.name = "hub_type", .prepare = [](platform::VirtualConsole&) {}, .show = app::screen4},
-    {.name = "closing", .prepare = [](platform::VirtualConsole&) {}, .show = app::screen5},
+    {.name = "hub_type",
+     .prepare = [](platform::VirtualConsole&, app::Form&) {},
+     .show = app::screen4},
+    {.name = "closing",
+     .prepare = [](platform::VirtualConsole&, app::Form&) {},
+     .show = app::screen5},
     {.name = "listing",
      .prepare =
-         [](platform::VirtualConsole& vc) {
-           fill_in_answers();
+         [](platform::VirtualConsole& vc, app::Form& form) {
+           fill_in_answers(form.info);
            vc.type("  ");
          },
      .show = app::screen5},
     {.name = "file_written",
      .prepare =
-         [](platform::VirtualConsole& vc) {
-           fill_in_answers();
+         [](platform::VirtualConsole& vc, app::Form& form) {
+           fill_in_answers(form.info);
            vc.type("  y");
          },
      .show = app::screen5},
     {.name = "file_not_opened",
      .prepare =
-         [](platform::VirtualConsole& vc) {
-           fill_in_answers();
+         [](platform::VirtualConsole& vc, app::Form& form) {
+           fill_in_answers(form.info);
            std::filesystem::create_directory(vc.directory() / "NightOw.txt");
            vc.type("  y");
          },
@@ -81,9 +85,9 @@ const ScreenCase kScreens[] = {
 class FormScreenTest : public FormTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(FormScreenTest, IsItsGoldenFile) {
-  GetParam().prepare(vc);
+  GetParam().prepare(vc, form);
   try {
-    GetParam().show();
+    GetParam().show(form);
   } catch (const platform::ScriptExhausted&) {
     // The screen waits for a key: it is shown whole.
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 #include "platform/terminal/key_decoder.h"
 #include "tests/fuzz/check.h"
 #include "tests/fuzz/pc_keystrokes.h"

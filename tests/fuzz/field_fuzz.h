@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keystroke.h"
+#include "platform/console/console.h"
+#include "platform/keys/keystroke.h"
 #include "platform/virtual/virtual_console.h"
 
 namespace fuzz {

@@ -2,7 +2,7 @@
 // against.
 #pragma once
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace fuzz {
 

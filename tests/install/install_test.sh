@@ -53,8 +53,8 @@ while read -r header; do
     fail "${header#"$prefix/"} does not compile on its own: $(cat "$work/log")"
 done < <(find "$prefix/include" -name '*.h')
 for internal in kit/char_class.h platform/terminal/key_decoder.h platform/terminal/terminal_io.h \
-  platform/windows platform/bios.h platform/machine.h platform/console_state.h \
-  platform/file_faults.h; do
+  platform/windows platform/console/bios.h platform/console/machine.h platform/console/console_state.h \
+  platform/file/file_faults.h; do
   [ ! -e "$prefix/include/appgen/$internal" ] || fail "include/appgen/$internal is installed"
 done
 

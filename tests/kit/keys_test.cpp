@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/console/bios.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/case_name.h"
 #include "tests/kit/kit_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/console/bios.h"
 #include "tests/console_fixture.h"
 
 namespace {

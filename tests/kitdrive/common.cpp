@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/tone.h"
+#include "platform/console/bios.h"
+#include "platform/console/console.h"
+#include "platform/console/tone.h"
 #include "tests/kitdrive/routines.h"
 
 namespace kitdrive {

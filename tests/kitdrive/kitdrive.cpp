@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/run.h"
+#include "platform/console/console.h"
+#include "platform/run/run.h"
 #include "tests/kitdrive/routines.h"
 
 namespace {

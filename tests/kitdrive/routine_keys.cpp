@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "platform/bios.h"
-#include "platform/console.h"
+#include "platform/console/bios.h"
+#include "platform/console/console.h"
 #include "tests/kitdrive/routines.h"
 
 namespace kitdrive {

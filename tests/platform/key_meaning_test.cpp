@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/key_wait.h"
-#include "platform/quit_keys.h"
-#include "platform/tick_clock.h"
+#include "platform/console/tick_clock.h"
+#include "platform/keys/key_wait.h"
+#include "platform/keys/quit_keys.h"
 
 namespace platform {
 namespace {

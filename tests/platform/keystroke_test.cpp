@@ -1,4 +1,4 @@
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 #include <gtest/gtest.h>
 

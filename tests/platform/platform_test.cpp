@@ -15,11 +15,11 @@
 #include <string>
 
 #include "kit/cursor.h"
-#include "platform/bios.h"
-#include "platform/conio.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
-#include "platform/file_text.h"
+#include "platform/console/bios.h"
+#include "platform/console/conio.h"
+#include "platform/file/file_faults.h"
+#include "platform/file/file_name.h"
+#include "platform/file/file_text.h"
 #include "tests/console_fixture.h"
 
 namespace {

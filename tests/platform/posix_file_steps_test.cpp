@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/file_faults.h"
-#include "platform/file_text.h"
+#include "platform/console/conio.h"
+#include "platform/file/file_faults.h"
+#include "platform/file/file_text.h"
 #include "tests/console_fixture.h"
 
 namespace {

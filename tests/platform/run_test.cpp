@@ -1,6 +1,6 @@
 // The run contract: the console opened, the body run on it, the console given back on every way
 // out, and the ending reported, over a session on the virtual console.
-#include "platform/run.h"
+#include "platform/run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/file_faults.h"
+#include "platform/console/conio.h"
+#include "platform/file/file_faults.h"
 #include "platform/virtual/virtual_console.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace {
 

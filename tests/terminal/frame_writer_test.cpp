@@ -14,8 +14,8 @@
 
 #include "app/entry_screens.h"
 #include "app/flow.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/terminal/key_cases.h"
@@ -225,11 +225,12 @@ TEST_F(FrameWriterTest, AResizedTerminalIsClearedAndDrawnWithinItsSize) {
 
 // The welcome screen and the first entry screen share the heading: what they share stays.
 TEST_F(FrameWriterTest, TheWelcomeScreenBecomesTheContactScreenAroundTheHeading) {
-  auto drawn_by = [](void (*screen)()) {
+  auto drawn_by = [](void (*screen)(app::Form&)) {
     platform::VirtualConsole vc;
+    app::Form form;
     platform::install(&vc);
     try {
-      screen();
+      screen(form);
     } catch (const platform::ScriptExhausted&) {
     }
     platform::install(nullptr);
@@ -238,7 +239,7 @@ TEST_F(FrameWriterTest, TheWelcomeScreenBecomesTheContactScreenAroundTheHeading)
       for (int c = 0; c < kCols; ++c) picture.row(r)[c] = vc.screen().cell(r, c);
     return picture.cursor(vc.screen().cursor_row(), vc.screen().cursor_col());
   };
-  Picture welcome = drawn_by(app::screen1);
+  Picture welcome = drawn_by([](app::Form&) { app::screen1(); });
   Picture contact = drawn_by(app::screen2);
   show(welcome);
   // The labels over the welcome text, each row's rest erased, the rows below erased at once.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace keycases {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 #include "platform/terminal/key_decoder.h"
 #include "tests/terminal/key_cases.h"
 #include "tests/terminal/kitdrive_session.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keystroke.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
+#include "platform/keys/keystroke.h"
 #include "tools/pty/pty_session.h"
 
 namespace terminaltest {

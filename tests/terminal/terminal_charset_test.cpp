@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_name.h"
-#include "platform/locale_charset.h"
+#include "platform/charset/locale_charset.h"
+#include "platform/file/file_name.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/keystroke.h"
+#include "platform/charset/cp437.h"
+#include "platform/console/console.h"
+#include "platform/keys/keystroke.h"
 #include "platform/terminal/key_decoder.h"
 #include "tests/app/form_fixture.h"
 #include "tests/terminal/kitdrive_session.h"

@@ -1,7 +1,7 @@
 // A program on the kit written as programs were before platform::run, on run_on_terminal: the
 // same source builds for the Windows console, and ends there as on a terminal.
 #include <appgen/kit/getcstr.h>
-#include <appgen/platform/conio.h>
+#include <appgen/platform/console/conio.h>
 #include <appgen/platform/terminal/terminal.h>
 
 int main() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/file_name.h"
+#include "platform/console/conio.h"
+#include "platform/file/file_name.h"
 #include "tests/console_fixture.h"
 
 namespace {

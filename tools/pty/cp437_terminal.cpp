@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace ptytest {
 namespace {

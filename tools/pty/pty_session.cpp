@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace ptytest {
 namespace {

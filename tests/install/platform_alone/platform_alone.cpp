@@ -1,7 +1,7 @@
 // Prints the glyphs of a box's top in code page 437 and the key named F1 as its PC pair: links
 // only if the platform's library holds them.
-#include <appgen/platform/cp437.h>
-#include <appgen/platform/keystroke.h>
+#include <appgen/platform/charset/cp437.h>
+#include <appgen/platform/keys/keystroke.h>
 
 #include <cstdio>
 

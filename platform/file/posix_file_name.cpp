@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "platform/file_name.h"
-#include "platform/locale_charset.h"
+#include "platform/charset/locale_charset.h"
+#include "platform/file/file_name.h"
 
 namespace platform {
 

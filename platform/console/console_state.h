@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/machine.h"
-#include "platform/tone.h"
+#include "platform/console/console.h"
+#include "platform/console/machine.h"
+#include "platform/console/tone.h"
+#include "platform/file/file_faults.h"
 
 namespace platform {
 

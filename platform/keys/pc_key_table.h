@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace platform::key_table {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_name.h"
+#include "platform/file/file_name.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/tick_clock.h"
+#include "platform/console/tick_clock.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "platform/pc_key_table.h"
+#include "platform/keys/pc_key_table.h"
 
 #include <cctype>
 #include <iterator>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace platform::key_table {
 namespace {

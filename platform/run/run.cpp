@@ -1,4 +1,4 @@
-#include "platform/run.h"
+#include "platform/run/run.h"
 
 #include <cstdio>
 #include <exception>

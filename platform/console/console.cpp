@@ -1,9 +1,9 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console_state.h"
+#include "platform/console/console_state.h"
 
 namespace platform {
 namespace {

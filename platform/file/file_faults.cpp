@@ -1,9 +1,9 @@
-#include "platform/file_faults.h"
+#include "platform/file/file_faults.h"
 
 #include <cerrno>
 
-#include "platform/console.h"
-#include "platform/console_state.h"
+#include "platform/console/console.h"
+#include "platform/console/console_state.h"
 
 namespace platform {
 

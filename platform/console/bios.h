@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/tone.h"
+#include "platform/console/console.h"
+#include "platform/console/machine.h"
+#include "platform/console/tone.h"
 
 namespace platform::bios {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/file_name.h"
+#include "platform/charset/cp437.h"
+#include "platform/file/file_name.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/file_text.h"
+#include "platform/file/file_text.h"
 
 #include <cerrno>
 
-#include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_name.h"
+#include "platform/console/console.h"
+#include "platform/file/file_faults.h"
+#include "platform/file/file_name.h"
 
 namespace platform {
 

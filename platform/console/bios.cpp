@@ -1,11 +1,11 @@
-#include "platform/bios.h"
+#include "platform/console/bios.h"
 
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/console_state.h"
-#include "platform/tick_clock.h"
-#include "platform/tone.h"
+#include "platform/console/console.h"
+#include "platform/console/console_state.h"
+#include "platform/console/tick_clock.h"
+#include "platform/console/tone.h"
 
 namespace platform::bios {
 namespace {

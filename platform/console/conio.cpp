@@ -1,4 +1,4 @@
-#include "platform/conio.h"
+#include "platform/console/conio.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/console_state.h"
+#include "platform/console/console.h"
+#include "platform/console/console_state.h"
 
 namespace con {
 namespace {

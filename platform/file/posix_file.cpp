@@ -21,10 +21,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/conio.h"
-#include "platform/console.h"
-#include "platform/file_faults.h"
-#include "platform/file_text.h"
+#include "platform/console/conio.h"
+#include "platform/console/console.h"
+#include "platform/file/file_faults.h"
+#include "platform/file/file_text.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/conio.h"
-#include "platform/console.h"
-#include "platform/file_text.h"
+#include "platform/console/conio.h"
+#include "platform/console/console.h"
+#include "platform/file/file_text.h"
 
 namespace con {
 

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -76,7 +76,7 @@ static_assert(glyphs_distinct(), "a glyph stands for two bytes");
 // A Latin letter the code page lacks is typed as its plain base letter (Ł as L, ř as r), so that
 // a name keeps every letter; the table is generated from Unicode's decompositions.
 constexpr std::pair<char32_t, char> kBaseLetters[] = {
-#include "platform/cp437_base_letters.inc"
+#include "platform/charset/cp437_base_letters.inc"
 };
 static_assert(std::is_sorted(std::begin(kBaseLetters), std::end(kBaseLetters)),
               "the base letters are looked up by binary search");

@@ -1,4 +1,4 @@
-#include "platform/quit_keys.h"
+#include "platform/keys/quit_keys.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 #include <cctype>
 
-#include "platform/pc_key_table.h"
+#include "platform/keys/pc_key_table.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/keystroke.h"
+#include "platform/keys/keystroke.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/locale_charset.h"
+#include "platform/charset/locale_charset.h"
 
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/charset/cp437.h"
 
 namespace platform {
 namespace {
