@@ -3,8 +3,9 @@
 // the name is shown as it is on disk: its glyphs, as on the form's screen, in the locale's
 // character set.
 //
-// The command line only asks about the program (--help, --version; -- ends the options); anything
-// else on it is refused before the terminal is touched.
+// The command line asks about the program (--help, --version) or names the terminal's character
+// set (--charset); -- ends the options, and anything else on it is refused before the terminal is
+// touched.
 #include <errno.h>
 
 #include <cstdio>
@@ -33,8 +34,14 @@ constexpr int kFirstSignalStatus = 128;
 // The usage: on a terminal, and in a Windows console window, which has no suspend key and reads
 // none of the terminal's environment.
 constexpr const char* kUsage =
+#ifdef _WIN32
     R"(Usage: appgen [--help | --version]
-
+)"
+#else
+    R"(Usage: appgen [--charset NAME] [--help | --version]
+)"
+#endif
+    R"(
 Fills in the application to join the Quillmesh mail network, full-screen on an
 80x25 PC text console in the terminal: a welcome screen, three entry screens
 (nineteen answers and the hub type) and a listing of the answers to confirm.
@@ -46,7 +53,13 @@ file. Zip it and upload it to the closest hub.
 Options:
   -h, --help     show this and exit
   -V, --version  show the version, copyright and licence, and exit
-  --             ends the options
+)"
+#ifndef _WIN32
+    R"(  --charset NAME the terminal's character set, over APPGEN_CHARSET: cp437 (a
+                 BBS terminal's PC font), utf-8, or a set such as ISO-8859-1
+)"
+#endif
+    R"(  --             ends the options
 
 Keys:
   Enter, Ctrl-J   ends an answer and moves on (Tab is kept in a text answer;
@@ -76,13 +89,17 @@ Exit status:
 Exit status:
   0    the application file was written
   1    the application file could not be written
-  2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
-       UTF-8 locale, too few file descriptors or too little memory), or a bad
-       argument
+  2    it cannot run here (no terminal, smaller than 80x25, unknown TERM or
+       character set, no UTF-8 locale, too few file descriptors or too little
+       memory), or a bad argument
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
-  TERM                    the terminal's type (terminfo)
+  TERM                    the terminal's type (terminfo); syncterm, ansi-bbs,
+                          cterm, pcansi and ansi are BBS terminals, drawn on
+                          in code page 437 (and as ANSI-BBS where terminfo
+                          has no entry)
+  APPGEN_CHARSET          the terminal's character set, as --charset
   LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8 is
                           used, and a terminal that takes no UTF-8 is drawn in
                           the locale's characters)
@@ -189,7 +206,7 @@ int run_form_on_terminal(app::Form& form) {
   return kCannotRunHere;
 }
 
-enum class Request { run_form, help, version, refused };
+enum class Request { run_form, help, version, refused, charset_unnamed };
 
 Request option_named(std::string_view arg) {
   if (arg == "--help" || arg == "-h") return Request::help;
@@ -197,11 +214,35 @@ Request option_named(std::string_view arg) {
   return Request::refused;
 }
 
+struct Arguments {
+  Request request = Request::run_form;
+  std::string_view refused;  // the argument refused
+  std::string_view charset;  // --charset's name, empty when not given
+};
+
+#ifndef _WIN32
+constexpr std::string_view kCharsetOption = "--charset";
+
+// --charset NAME or --charset=NAME: the name, taking the next argument for the first form; empty
+// when the argument is no --charset, nothing when it names no set.
+std::optional<std::string_view> charset_option(int argc, char** argv, int& i) {
+  std::string_view arg = argv[i];
+  if (arg == kCharsetOption) {
+    if (i + 1 == argc || *argv[i + 1] == '\0') return std::nullopt;
+    return argv[++i];
+  }
+  if (!arg.starts_with(kCharsetOption) || arg[kCharsetOption.size()] != '=') return "";
+  arg.remove_prefix(kCharsetOption.size() + 1);
+  if (arg.empty()) return std::nullopt;
+  return arg;
+}
+#endif
+
 // What the arguments ask for; the first one that is not understood is refused. "--" ends the
 // options, as for every Unix program; the form takes no other arguments, so any after it is
 // refused too.
-Request read_arguments(int argc, char** argv, std::string_view& refused) {
-  Request request = Request::run_form;
+Arguments read_arguments(int argc, char** argv) {
+  Arguments read;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -209,14 +250,31 @@ Request read_arguments(int argc, char** argv, std::string_view& refused) {
       options_ended = true;
       continue;
     }
-    Request asked = options_ended ? Request::refused : option_named(arg);
-    if (asked == Request::refused) {
-      refused = arg;
-      return Request::refused;
+#ifndef _WIN32
+    if (!options_ended) {
+      std::optional<std::string_view> charset = charset_option(argc, argv, i);
+      if (!charset) return {.request = Request::charset_unnamed, .refused = {}, .charset = {}};
+      if (!charset->empty()) {
+        read.charset = *charset;
+        continue;
+      }
     }
-    if (request == Request::run_form) request = asked;
+#endif
+    Request asked = options_ended ? Request::refused : option_named(arg);
+    if (asked == Request::refused) return {.request = asked, .refused = arg, .charset = {}};
+    if (read.request == Request::run_form) read.request = asked;
   }
-  return request;
+  return read;
+}
+
+// The terminal backend reads the character set from the environment, where the option puts it
+// over any it was given.
+void use_charset_named(std::string_view charset) {
+#ifndef _WIN32
+  if (!charset.empty()) ::setenv("APPGEN_CHARSET", std::string(charset).c_str(), 1);
+#else
+  (void)charset;
+#endif
 }
 
 // Writes the answer to --help or --version: 0 once it is all out, else 1 with the reason on
@@ -231,20 +289,25 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view refused;
-  switch (read_arguments(argc, argv, refused)) {
+  const Arguments arguments = read_arguments(argc, argv);
+  switch (arguments.request) {
     case Request::help:
       return answer(kUsage);
     case Request::version:
       return answer(kVersion);
     case Request::refused:
-      std::fprintf(stderr, "%s: unknown argument \"%s\"; see %s --help\n",
-                   program_invocation_short_name, platform::shown_as_ascii(refused).c_str(),
-                   program_invocation_short_name);
+      std::fprintf(
+          stderr, "%s: unknown argument \"%s\"; see %s --help\n", program_invocation_short_name,
+          platform::shown_as_ascii(arguments.refused).c_str(), program_invocation_short_name);
+      return kBadUsage;
+    case Request::charset_unnamed:
+      std::fprintf(stderr, "%s: --charset needs the name of a character set; see %s --help\n",
+                   program_invocation_short_name, program_invocation_short_name);
       return kBadUsage;
     case Request::run_form:
       break;
   }
+  use_charset_named(arguments.charset);
   app::Form form;
   int status = run_form_on_terminal(form);
   tell_of_unwritten_answers(form);

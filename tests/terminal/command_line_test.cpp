@@ -94,6 +94,8 @@ const AskedCase kAskedCases[] = {
     {"ShortVersion", {"-V"}, false},
     {"FirstOfTwoDecides", {"-V", "--help"}, false},
     {"OptionBeforeTheEndOfOptions", {"--help", "--"}, true},
+    {"HelpAfterACharset", {"--charset", "cp437", "--help"}, true},
+    {"VersionAfterACharsetWithItsName", {"--charset=utf-8", "-V"}, false},
 };
 
 // The version as GNU programs give it: the version, the copyright line, the licence, the warranty.
@@ -115,13 +117,31 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
     EXPECT_EQ(ran.out, kVersionText);
     return;
   }
-  EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--help | --version]\n")) << ran.out;
+  EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--charset NAME] [--help | --version]\n"))
+      << ran.out;
   // What it does, where the file goes, the keys, the exit statuses and the environment.
-  for (const char* said :
-       {"Quillmesh", "NAME.txt in\nthe current directory", "Enter", "Tab", "Ctrl-\\",
-        "Ctrl-C Ctrl-C", "within one second", "Ctrl-Z", "Ctrl-L", "  0    ", "  1    ", "  2    ",
-        "  130  ", "TERM", "LC_ALL, LC_CTYPE, LANG", "ESCDELAY", "25 when unset, 5 to 1000",
-        "TMPDIR", "APPGEN_KEYLOG"})
+  for (const char* said : {"Quillmesh",
+                           "NAME.txt in\nthe current directory",
+                           "Enter",
+                           "Tab",
+                           "Ctrl-\\",
+                           "Ctrl-C Ctrl-C",
+                           "within one second",
+                           "Ctrl-Z",
+                           "Ctrl-L",
+                           "  0    ",
+                           "  1    ",
+                           "  2    ",
+                           "  130  ",
+                           "TERM",
+                           "LC_ALL, LC_CTYPE, LANG",
+                           "ESCDELAY",
+                           "25 when unset, 5 to 1000",
+                           "TMPDIR",
+                           "APPGEN_KEYLOG",
+                           "--charset NAME",
+                           "APPGEN_CHARSET",
+                           "syncterm"})
     EXPECT_NE(ran.out.find(said), std::string::npos) << "no \"" << said << "\" in\n" << ran.out;
   EXPECT_NE(ran.out.find("\n  --  "), std::string::npos) << "no end of options in\n" << ran.out;
 }
@@ -157,6 +177,18 @@ const RefusedCase kRefusedCases[] = {
      {"--", "x"},
      "appgen: unknown argument \"x\"; see appgen --help\n"},
     {"ASecondEndOfOptions", {"--", "--"}, "appgen: unknown argument \"--\"; see appgen --help\n"},
+    {"CharsetWithoutAName",
+     {"--charset"},
+     "appgen: --charset needs the name of a character set; see appgen --help\n"},
+    {"CharsetWithAnEmptyName",
+     {"--charset="},
+     "appgen: --charset needs the name of a character set; see appgen --help\n"},
+    {"CharsetNameAfterTheEndOfOptions",
+     {"--", "--charset=cp437"},
+     "appgen: unknown argument \"--charset=cp437\"; see appgen --help\n"},
+    {"ALongerOption",
+     {"--charsets"},
+     "appgen: unknown argument \"--charsets\"; see appgen --help\n"},
     {"ControlBytesShownAsQuestionMarks",
      {"\x1b[2J"},
      "appgen: unknown argument \"?[2J\"; see appgen --help\n"},
@@ -185,7 +217,7 @@ struct InTerminalCase {
 
 const InTerminalCase kInTerminalCases[] = {
     {"Refused", "--bogus", 2, "appgen: unknown argument \"--bogus\"; see appgen --help\r\n"},
-    {"Help", "--help", 0, "Usage: appgen [--help | --version]\r\n"},
+    {"Help", "--help", 0, "Usage: appgen [--charset NAME] [--help | --version]\r\n"},
     {"Version", "--version", 0, "appgen 2.0.0\r\n"},
 };
 
