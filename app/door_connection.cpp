@@ -64,7 +64,7 @@ class KeyWatch final : public platform::ByteFilter {
 std::string charset_of(const Connection& connection) {
   if (connection.ascii) return "ASCII";
   const char* named = std::getenv("APPGEN_CHARSET");
-  return named != nullptr && *named != '\0' ? named : "CP437";
+  return named != nullptr && *named != '\0' ? named : "cp437";
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ platform::Opened open_on_connection(const Connection& connection, std::function<
   endpoint.input_fd = connection.fd;
   endpoint.output_fd = connection.fd;
   endpoint.kind = connection.serial ? Kind::terminal : Kind::stream;
-  endpoint.term = "ansi";
+  endpoint.term = "ansi-bbs";
   endpoint.charset = charset_of(connection);
   if (connection.telnet)
     endpoint.filter = std::make_shared<TelnetFilter>(std::move(key_came));

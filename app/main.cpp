@@ -3,8 +3,9 @@
 // the name is shown as it is on disk: its glyphs, as on the form's screen, in the locale's
 // character set.
 //
-// The command line only asks about the program (--help, --version; -- ends the options); anything
-// else on it is refused before the terminal is touched.
+// The command line asks about the program (--help, --version) or names the terminal's character
+// set (--charset); -- ends the options, and anything else on it is refused before the terminal is
+// touched.
 #include <errno.h>
 
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,11 +38,13 @@ constexpr int kFirstSignalStatus = 128;
 // The usage: on a terminal, and in a Windows console window, which has no suspend key and reads
 // none of the terminal's environment.
 constexpr const char* kUsage =
+#ifdef _WIN32
     R"(Usage: appgen [--help | --version]
 )"
-#ifndef _WIN32
-    R"(       appgen --door32 FILE | --telnet [--raw] [--inbox DIR] [--log FILE]
-              [--idle MINUTES]
+#else
+    R"(Usage: appgen [--charset NAME] [--help | --version]
+       appgen --door32 FILE | --telnet [--raw] [--inbox DIR] [--log FILE]
+              [--idle MINUTES] [--charset NAME]
 )"
 #endif
     R"(
@@ -57,7 +59,13 @@ file. Zip it and upload it to the closest hub.
 Options:
   -h, --help     show this and exit
   -V, --version  show the version, copyright and licence, and exit
-  --             ends the options
+)"
+#ifndef _WIN32
+    R"(  --charset NAME the terminal's character set, over APPGEN_CHARSET: cp437 (a
+                 BBS terminal's PC font), utf-8, or a set such as ISO-8859-1
+)"
+#endif
+    R"(  --             ends the options
 
 Keys:
   Enter, Ctrl-J   ends an answer and moves on (Tab is kept in a text answer;
@@ -101,16 +109,21 @@ As a BBS door, for one caller (the usual output goes to the board's log):
 Exit status:
   0    the application file was written
   1    the application file could not be written
-  2    it cannot run here (no terminal, smaller than 80x25, unknown TERM, no
-       UTF-8 locale, too few file descriptors or too little memory; a door's
-       drop file, connection, inbox or log refused), or a bad argument
+  2    it cannot run here (no terminal, smaller than 80x25, unknown TERM or
+       character set, no UTF-8 locale, too few file descriptors or too little
+       memory; a door's drop file, connection, inbox or log refused), or a bad
+       argument
   3    the door's caller hung up
   4    the door's caller typed no key for the --idle minutes
   5    the door's caller's time on the board (the drop file's minutes) was up
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
-  TERM                    the terminal's type (terminfo)
+  TERM                    the terminal's type (terminfo); syncterm, ansi-bbs,
+                          cterm, pcansi and ansi are BBS terminals, drawn on
+                          in code page 437 (and as ANSI-BBS where terminfo
+                          has no entry)
+  APPGEN_CHARSET          the terminal's character set, as --charset
   LC_ALL, LC_CTYPE, LANG  the locale; the screen needs UTF-8 (else C.UTF-8 is
                           used, and a terminal that takes no UTF-8 is drawn in
                           the locale's characters)
@@ -224,15 +237,7 @@ int run_form_on_terminal(app::Form& form) {
   });
 }
 
-enum class Request { run_form, run_door, help, version, refused };
-
-struct Arguments {
-  Request request = Request::run_form;
-  std::string refused;  // the argument refused, or why the arguments are
-#ifndef _WIN32
-  app::DoorOptions door;
-#endif
-};
+enum class Request { run_form, run_door, help, version, refused, charset_unnamed, door_refused };
 
 Request option_named(std::string_view arg) {
   if (arg == "--help" || arg == "-h") return Request::help;
@@ -240,7 +245,33 @@ Request option_named(std::string_view arg) {
   return Request::refused;
 }
 
+struct Arguments {
+  Request request = Request::run_form;
+  std::string_view refused;  // the argument refused
+  std::string_view charset;  // --charset's name, empty when not given
 #ifndef _WIN32
+  app::DoorOptions door;
+  std::string door_problem;  // why the door's options are refused
+#endif
+};
+
+#ifndef _WIN32
+constexpr std::string_view kCharsetOption = "--charset";
+
+// --charset NAME or --charset=NAME: the name, taking the next argument for the first form; empty
+// when the argument is no --charset, nothing when it names no set.
+std::optional<std::string_view> charset_option(int argc, char** argv, int& i) {
+  std::string_view arg = argv[i];
+  if (arg == kCharsetOption) {
+    if (i + 1 == argc || *argv[i + 1] == '\0') return std::nullopt;
+    return argv[++i];
+  }
+  if (!arg.starts_with(kCharsetOption) || arg[kCharsetOption.size()] != '=') return "";
+  arg.remove_prefix(kCharsetOption.size() + 1);
+  if (arg.empty()) return std::nullopt;
+  return arg;
+}
+
 // The door's options that take a value, as "--name VALUE" or "--name=VALUE".
 constexpr std::string_view kValueOptions[] = {"--door32", "--inbox", "--log", "--idle"};
 
@@ -270,7 +301,7 @@ std::optional<double> idle_minutes(const std::string& text) {
   return minutes;
 }
 
-// Sets a door option; false, with why in arguments.refused, when its value is refused.
+// Sets a door option; false, with why in arguments.door_problem, when its value is refused.
 bool take_door_option(std::string_view name, const std::string& value, Arguments& arguments) {
   app::DoorOptions& door = arguments.door;
   if (name == "--door32") door.door32 = value;
@@ -279,7 +310,7 @@ bool take_door_option(std::string_view name, const std::string& value, Arguments
   if (name == "--idle") {
     std::optional<double> minutes = idle_minutes(value);
     if (!minutes) {
-      arguments.refused =
+      arguments.door_problem =
           "--idle takes minutes from 0.02 to 1440, not \"" + platform::shown_as_ascii(value) + "\"";
       return false;
     }
@@ -288,7 +319,7 @@ bool take_door_option(std::string_view name, const std::string& value, Arguments
   return true;
 }
 
-// Whether the door's options go together; why not in arguments.refused.
+// Whether the door's options go together; why not in arguments.door_problem.
 bool door_options_fit(Arguments& arguments, bool door_option_seen) {
   const app::DoorOptions& door = arguments.door;
   std::string problem;
@@ -297,7 +328,7 @@ bool door_options_fit(Arguments& arguments, bool door_option_seen) {
   else if (door_option_seen && !door.door32 && !door.telnet)
     problem = "--inbox, --log, --idle and --raw are for a door: give --door32 FILE or --telnet";
   if (problem.empty()) return true;
-  arguments.refused = problem;
+  arguments.door_problem = problem;
   return false;
 }
 #endif
@@ -306,57 +337,70 @@ bool door_options_fit(Arguments& arguments, bool door_option_seen) {
 // options, as for every Unix program; the form takes no other arguments, so any after it is
 // refused too.
 Arguments read_arguments(int argc, char** argv) {
-  Arguments arguments;
+  Arguments read;
   bool options_ended = false;
   [[maybe_unused]] bool door_option_seen = false;
-  auto refuse = [&](std::string_view arg) {
-    arguments.request = Request::refused;
-    arguments.refused = "unknown argument \"" + platform::shown_as_ascii(arg) + "\"";
-    return arguments;
-  };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--" && !options_ended) {
       options_ended = true;
       continue;
     }
-    if (options_ended) return refuse(arg);
 #ifndef _WIN32
-    std::string_view name;
-    std::optional<std::string> value;
-    if (takes_value(arg, name, value)) {
-      if (!value && i + 1 < argc) value = argv[++i];
-      if (!value) {
-        arguments.request = Request::refused;
-        arguments.refused = std::string(name) + " needs a value";
-        return arguments;
+    if (!options_ended) {
+      std::optional<std::string_view> charset = charset_option(argc, argv, i);
+      if (!charset) {
+        read.request = Request::charset_unnamed;
+        return read;
       }
-      if (!take_door_option(name, *value, arguments)) {
-        arguments.request = Request::refused;
-        return arguments;
+      if (!charset->empty()) {
+        read.charset = *charset;
+        continue;
       }
-      door_option_seen = door_option_seen || name != "--door32";
-      continue;
-    }
-    if (arg == "--telnet" || arg == "--raw") {
-      (arg == "--telnet" ? arguments.door.telnet : arguments.door.raw) = true;
-      door_option_seen = door_option_seen || arg == "--raw";
-      continue;
+      std::string_view name;
+      std::optional<std::string> value;
+      if (takes_value(arg, name, value)) {
+        if (!value && i + 1 < argc) value = argv[++i];
+        if (!value) read.door_problem = std::string(name) + " needs a value";
+        if (!value || !take_door_option(name, *value, read)) {
+          read.request = Request::door_refused;
+          return read;
+        }
+        door_option_seen = door_option_seen || name != "--door32";
+        continue;
+      }
+      if (arg == "--telnet" || arg == "--raw") {
+        (arg == "--telnet" ? read.door.telnet : read.door.raw) = true;
+        door_option_seen = door_option_seen || arg == "--raw";
+        continue;
+      }
     }
 #endif
-    Request asked = option_named(arg);
-    if (asked == Request::refused) return refuse(arg);
-    if (arguments.request == Request::run_form) arguments.request = asked;
+    Request asked = options_ended ? Request::refused : option_named(arg);
+    if (asked == Request::refused) {
+      read.request = asked;
+      read.refused = arg;
+      return read;
+    }
+    if (read.request == Request::run_form) read.request = asked;
   }
 #ifndef _WIN32
-  if (!door_options_fit(arguments, door_option_seen)) {
-    arguments.request = Request::refused;
-    return arguments;
-  }
-  if (arguments.request == Request::run_form && (arguments.door.door32 || arguments.door.telnet))
-    arguments.request = Request::run_door;
+  if (!door_options_fit(read, door_option_seen))
+    read.request = Request::door_refused;
+  else if (read.request == Request::run_form && (read.door.door32 || read.door.telnet))
+    read.request = Request::run_door;
 #endif
-  return arguments;
+  return read;
+}
+
+// The terminal backend reads the character set from the environment, where the option puts it
+// over any it was given.
+void use_charset_named(std::string_view charset) {
+#ifndef _WIN32
+  if (!charset.empty()) ::setenv("APPGEN_CHARSET", std::string(charset).c_str(), 1);
+#else
+  (void)charset;
+#endif
 }
 
 // Writes the answer to --help or --version: 0 once it is all out, else 1 with the reason on
@@ -371,23 +415,36 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Arguments arguments = read_arguments(argc, argv);
+  const Arguments arguments = read_arguments(argc, argv);
   switch (arguments.request) {
     case Request::help:
       return answer(kUsage);
     case Request::version:
       return answer(kVersion);
     case Request::refused:
+      std::fprintf(
+          stderr, "%s: unknown argument \"%s\"; see %s --help\n", program_invocation_short_name,
+          platform::shown_as_ascii(arguments.refused).c_str(), program_invocation_short_name);
+      return kBadUsage;
+    case Request::charset_unnamed:
+      std::fprintf(stderr, "%s: --charset needs the name of a character set; see %s --help\n",
+                   program_invocation_short_name, program_invocation_short_name);
+      return kBadUsage;
+    case Request::door_refused:
+#ifndef _WIN32
       std::fprintf(stderr, "%s: %s; see %s --help\n", program_invocation_short_name,
-                   arguments.refused.c_str(), program_invocation_short_name);
+                   arguments.door_problem.c_str(), program_invocation_short_name);
+#endif
       return kBadUsage;
     case Request::run_door:
 #ifndef _WIN32
+      use_charset_named(arguments.charset);
       return run_guarded([&] { return app::run_door(arguments.door); });
 #endif
     case Request::run_form:
       break;
   }
+  use_charset_named(arguments.charset);
   app::Form form;
   int status = run_form_on_terminal(form);
   tell_of_unwritten_answers(form);

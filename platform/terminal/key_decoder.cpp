@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/charset/cp437.h"
 #include "platform/terminal/utf8.h"
 
 namespace platform {
@@ -169,6 +170,15 @@ KeyDecoder::KeyDecoder(const std::vector<TerminfoKey>& terminal_keys, Millis esc
   }
 }
 
+void KeyDecoder::add_terminal_keys(const std::vector<TerminfoKey>& terminal_keys) {
+  for (const auto& key : terminal_keys) {
+    if (!is_one_sequence(key.sequence)) continue;
+    if (auto binding =
+            key_table::capability_binding(key.capability, key_table::FunctionKeyLayout::kVt220))
+      terminal_keys_.insert_or_assign(key.sequence, *binding);
+  }
+}
+
 // As ncurses reads it: the whole value one number (strtol's forms: decimal, 0x hex, 0 octal),
 // a negative one ignored.
 KeyDecoder::Millis KeyDecoder::esc_timeout_from(const char* escdelay) {
@@ -269,6 +279,9 @@ void KeyDecoder::feed_byte(std::uint8_t byte, std::vector<Keystroke>& out) {
     case Phase::kMouseReport:
       feed_in_mouse_report(byte, out);
       break;
+    case Phase::kDoorwayKey:
+      feed_doorway_scan_code(byte, out);
+      break;
     default:
       feed_in_sequence(byte, out);
       break;
@@ -290,10 +303,15 @@ void KeyDecoder::start(std::uint8_t byte, std::vector<Keystroke>& out) {
   if (byte == kEscByte) {
     phase_ = Phase::kEsc;
     hold(byte);
+  } else if (byte == 0 && doorway_) {
+    phase_ = Phase::kDoorwayKey;
+    hold(byte);
   } else if (byte < 0x80) {
     auto terminal_key = lookup(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     emit(terminal_key ? key_table::keystroke(*terminal_key) : key_table::byte_keystroke(byte, 0),
          out);
+  } else if (cp437_) {
+    emit_cp437_character(byte, 0, out);
   } else if (int length = utf8_length(byte)) {
     phase_ = Phase::kUtf8;
     utf8_missing_ = length - 1;
@@ -327,6 +345,20 @@ void KeyDecoder::feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out) {
   const Modifiers mods = alt_character_ ? kAlt : 0;
   clear();
   emit_character(codepoint, mods, out);
+}
+
+// The byte after DoorWay's NUL is the scan code whatever it is (ESC, a byte above 0x7F); one that
+// no PC key reports with no character (NUL NUL, 0xFF) is no key.
+void KeyDecoder::feed_doorway_scan_code(std::uint8_t byte, std::vector<Keystroke>& out) {
+  hold(byte);
+  if (!key_table::is_extended_scan_code(byte)) return drop();
+  out.push_back(Keystroke{byte, 0});
+  clear();
+}
+
+void KeyDecoder::emit_cp437_character(std::uint8_t byte, Modifiers mods,
+                                      std::vector<Keystroke>& out) {
+  emit_character(cp437_glyph(byte), mods, out);
 }
 
 // A key reported by its code: a character, or one of the keys the kitty protocol numbers in
@@ -363,6 +395,12 @@ void KeyDecoder::feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out
     phase_ = Phase::kEsc;
     hold(byte);
     return;
+  }
+  if (phase_ == Phase::kEsc && byte >= 0x80 && cp437_) {
+    // Alt with a letter of the code page, which no PC key is.
+    emit_esc_before(out);
+    clear();
+    return emit_cp437_character(byte, kAlt, out);
   }
   if (phase_ == Phase::kEsc && utf8_length(byte) > 0) {
     // ESC and a character beyond ASCII: Alt with it, which no PC key is, unless the character
@@ -567,10 +605,11 @@ void KeyDecoder::finish_sequence(std::uint8_t final_byte, std::vector<Keystroke>
     clear();
 }
 
-// The terminal's answers to queries begin CSI ?, which no key report does. They are recognised
-// even when too long to hold (a device attributes answer lists many features).
+// The terminal's answers to queries begin CSI ? or, CTerm's, CSI =, which no key report does.
+// They are recognised even when too long to hold (a device attributes answer lists many
+// features).
 bool KeyDecoder::is_reply(std::string_view held) {
-  return held.size() >= 3 && held[1] == '[' && held[2] == '?';
+  return held.size() >= 3 && held[1] == '[' && (held[2] == '?' || held[2] == '=');
 }
 
 // SGR (1006) and urxvt (1015) mouse reports: CSI < b;x;y M or m, and CSI b;x;y M. They are no
@@ -584,7 +623,14 @@ bool KeyDecoder::is_mouse_report(std::string_view held) {
 
 void KeyDecoder::note_reply(std::uint8_t final_byte) {
   if (final_byte == 'u') ++notes_.keyboard_flags_replies;
-  if (final_byte == 'c') ++notes_.device_attributes_replies;
+  if (final_byte != 'c') return;
+  ++notes_.device_attributes_replies;
+  // "CTerm" as its letters' codes, then its version (its first bytes are held whatever its length).
+  constexpr std::string_view kCterm = "\033[=67;84;101;114;109";
+  const std::string_view rest =
+      std::string_view(held_).substr(std::min(held_.size(), kCterm.size()));
+  if (held_.starts_with(kCterm) && (rest.empty() || rest[0] == ';' || rest[0] == 'c'))
+    ++notes_.cterm_replies;
 }
 
 void KeyDecoder::hold(std::uint8_t byte) {

@@ -26,8 +26,12 @@ struct TerminfoKey {
 struct DecoderNotes {
   // The terminal's answers to a query of its keyboard protocol flags (CSI ? flags u).
   int keyboard_flags_replies = 0;
-  // The terminal's answers to a primary device attributes request (CSI ? ... c).
+  // The terminal's answers to a primary device attributes request (CSI ? ... c, or CTerm's
+  // CSI = ... c).
   int device_attributes_replies = 0;
+  // Those of them that name CTerm (SyncTERM and the terminals built on it): CSI = 67;84;101;
+  // 114;109 (the letters of "CTerm") and its version.
+  int cterm_replies = 0;
   // Characters typed that code page 437 has no code for, and so no keystroke.
   int refused_characters = 0;
   // Only when the decoder keeps them (keep_sequences): what came that was no key, each as it
@@ -91,6 +95,14 @@ class KeyDecoder {
   const DecoderNotes& notes() const { return notes_; }
   // Whether the notes keep the sequences swallowed and dropped (for a trace of the keys).
   void keep_sequences(bool keep) { keep_sequences_ = keep; }
+  // More key strings of the terminal, over those it has (a terminal found to be another kind).
+  void add_terminal_keys(const std::vector<TerminfoKey>& terminal_keys);
+  // The terminal sends code page 437: each byte from 0x80 up is the character it is there (0x82
+  // is é), never part of a UTF-8 character or an 8-bit control.
+  void read_cp437(bool cp437) { cp437_ = cp437; }
+  // The terminal is in DoorWay mode (CTerm's CSI = 255 h): every key a PC reports with no
+  // character comes as NUL and the key's scan code, which may be any byte.
+  void read_doorway(bool doorway) { doorway_ = doorway; }
 
  private:
   // Where in a key the bytes held back so far have got to.
@@ -105,6 +117,7 @@ class KeyDecoder {
     kControlString,     // OSC, DCS, APC, PM or SOS, up to its end
     kControlStringEsc,  // ... and an ESC in it, the start of ST or of what follows the string
     kMouseReport,       // CSI M and its three coordinates, a byte or a UTF-8 character each
+    kDoorwayKey,        // in DoorWay mode, NUL: the scan code follows
   };
   enum class Step : std::uint8_t { kMore, kComplete, kMalformed };
 
@@ -118,6 +131,9 @@ class KeyDecoder {
   void start(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_sequence(std::uint8_t byte, std::vector<Keystroke>& out);
   void feed_in_utf8(std::uint8_t byte, std::vector<Keystroke>& out);
+  void feed_doorway_scan_code(std::uint8_t byte, std::vector<Keystroke>& out);
+  void emit_cp437_character(std::uint8_t byte, key_table::Modifiers mods,
+                            std::vector<Keystroke>& out);
   void begin_eight_bit_sequence(char32_t introducer);
   bool begins_control_string(std::uint8_t byte) const;
   void begin_control_string(bool eight_bit);
@@ -166,6 +182,8 @@ class KeyDecoder {
   int mouse_units_left_ = 0;
   bool mouse_lead_pending_ = false;  // a coordinate's byte that may begin a UTF-8 character
   bool keep_sequences_ = false;
+  bool cp437_ = false;
+  bool doorway_ = false;
   Millis last_byte_{0};
   bool line_end_begun_ = false;  // the byte before was a CR, the Enter key
   Millis line_end_begun_at_{0};

@@ -1,5 +1,6 @@
 #include "platform/terminal/key_table.h"
 
+#include <array>
 #include <cctype>
 #include <map>
 #include <utility>
@@ -220,6 +221,25 @@ std::optional<Binding> functional_code_binding(char32_t code) {
     return std::nullopt;
   if (auto key = kKeypadCodes[code - kFirstKeypadCode]) return Binding{*key};
   return std::nullopt;
+}
+
+// Every key alone and with each modifier, and every byte alone and after Esc (Alt with it).
+bool is_extended_scan_code(std::uint8_t scan) {
+  static const auto extended = [] {
+    std::array<bool, 256> codes{};
+    auto mark = [&](std::optional<Keystroke> key) {
+      if (key && key->chr == 0) codes[key->scan] = true;
+    };
+    for (int key = 0; key <= static_cast<int>(Key::kPadCentre); ++key)
+      for (Modifiers mods : {Modifiers{0}, kShift, kCtrl, kAlt})
+        mark(keystroke({static_cast<Key>(key), mods}));
+    for (int byte = 0; byte < 0x80; ++byte) {
+      mark(byte_keystroke(static_cast<std::uint8_t>(byte), 0));
+      mark(byte_keystroke(static_cast<std::uint8_t>(byte), kAlt));
+    }
+    return codes;
+  }();
+  return extended[scan];
 }
 
 FunctionKeyLayout function_key_layout(std::string_view kf13_sequence) {

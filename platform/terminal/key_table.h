@@ -35,6 +35,10 @@ bool is_functional_code(char32_t code);
 // The key of such a code; nothing for one that has no PC key.
 std::optional<Binding> functional_code_binding(char32_t code);
 
+// Whether a PC reports some key by this scan code and no character (an arrow, a function key, Alt
+// with a letter): the keys DoorWay mode sends as NUL and the scan code.
+bool is_extended_scan_code(std::uint8_t scan);
+
 // How a terminfo entry numbers the function keys beyond F12: xterm counts Shift-F1 as F13,
 // Ctrl-F1 as F25 and so on; VT220-style entries (the Linux console, rxvt) have Shift-F1..F10 as
 // F11..F20 and so Shift-F3 as F13.

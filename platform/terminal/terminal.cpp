@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "platform/charset/cp437.h"
 #include "platform/charset/locale_charset.h"
@@ -166,7 +167,11 @@ std::optional<std::string> unusable_terminal_type(const std::optional<Terminfo>&
                          : "no terminal type was given";
   const std::string named =
       "the terminal type \"" + shown_as_ascii(term) + "\"" + (named_by_term ? " (TERM)" : "");
-  if (!info) return named + " is not known to terminfo";
+  if (!info)
+    return named +
+           " is not known to terminfo, nor is it one of the BBS terminal types (syncterm, "
+           "ansi-bbs, cterm, pcansi, ansi); " +
+           (named_by_term ? "set TERM to the terminal's real type" : "give its real type");
   if (auto problem = unusable_capabilities(info->capabilities))
     return named + " " + *problem +
            (named_by_term ? "; set TERM to the terminal's real type" : "; give its real type");
@@ -220,15 +225,11 @@ TerminalLink link_to(int input, int output, bool shared, bool own_job_control) {
 }
 
 // How the console speaks to a terminal of type term.
-// typed_ahead: what the terminal sent before the console took it, read first.
-WireOptions wire_for(const std::string& term, std::shared_ptr<TerminalCharset> charset,
-                     std::string typed_ahead = {}) {
+WireOptions wire_for(const std::string& term) {
   return {
       .clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); },
       .meta_sends_escape = term.starts_with("xterm"),
       .linux_console = term.starts_with("linux"),
-      .charset = std::move(charset),
-      .typed_ahead = std::move(typed_ahead),
   };
 }
 
@@ -320,6 +321,43 @@ std::shared_ptr<const Utf8Encoder> locale_charset(const std::string& codeset,
   }
 }
 
+// The character set named (APPGEN_CHARSET, which appgen's --charset sets, or an endpoint's), or
+// else the one the terminal type implies, or else the locale's; why not where iconv does not
+// know the name. where: what named it, for the message.
+std::variant<CharsetChoice, std::string> charset_choice(const char* named, const std::string& term,
+                                                        const char* where) {
+  if (auto choice = choose_charset(named, is_bbs_terminal_type(term.c_str()))) return *choice;
+  return "the character set \"" + shown_as_ascii(named) + "\" (" + where +
+         ") is not one iconv knows; name cp437, utf-8 or a set such as ISO-8859-1";
+}
+
+// CTerm (SyncTERM) shows the control bytes it does not act on as the PC's pictures; the other BBS
+// terminals may act on them, and get their stand-ins.
+OutputEncoding::ControlPictures control_pictures(const std::string& term) {
+  return is_cterm_terminal_type(term.c_str()) ? OutputEncoding::ControlPictures::kShown
+                                              : OutputEncoding::ControlPictures::kNotShown;
+}
+
+// The terminal's character set as chosen: the locale's where nothing else is said, asked of the
+// terminal where that is no UTF-8; code page 437's bytes as they are; or a set named. The file's
+// name and the printed lines stay in the locale's set but where that came from the probe. A
+// connection the program was given (terminal null) is not asked: its set is the locale's where
+// none is named.
+void use_charset(const CharsetChoice& choice, const TerminalFile* terminal,
+                 const std::string& codeset, const std::string& term, WireOptions& wire) {
+  using Set = CharsetChoice::Set;
+  wire.charset_said = choice.said;
+  if (choice.set == Set::kFromLocale && terminal != nullptr)
+    wire.charset = terminal_charset(*terminal, codeset, wire.typed_ahead);
+  if (choice.set == Set::kNamed) wire.charset = std::make_shared<TerminalCharset>(choice.codeset);
+  if (choice.set == Set::kCp437) {
+    wire.cp437 = true;
+    wire.encoding = OutputEncoding::cp437(control_pictures(term));
+  }
+  use_locale_charset(
+      locale_charset(codeset, choice.set == Set::kFromLocale ? wire.charset : nullptr));
+}
+
 // The terminal taken for one run: its descriptor (none for a connection the program was given),
 // the signal handlers and the console on it, over its port.
 class TerminalRun : public Session {
@@ -352,8 +390,9 @@ Opened cannot_open(std::string problem) {
 }
 
 // The entry of term, or why it will not do.
+// terminfo's entry for the type, or the built-in one of a BBS terminal type it lacks.
 std::optional<Terminfo> terminfo_of(const char* term) {
-  std::optional<Terminfo> info = read_terminfo(term);
+  std::optional<Terminfo> info = terminal_entry(term);
   if (!info)
     throw_if_lacking_resources(errno_of_an_open(), "cannot read the terminal's terminfo entry");
   return info;
@@ -375,19 +414,6 @@ std::optional<std::string> unusable_descriptor(int fd, ConsoleEndpoint::Kind kin
   if (kind == ConsoleEndpoint::Kind::terminal && !terminal) return named + " is not a terminal";
   if (kind == ConsoleEndpoint::Kind::stream && terminal)
     return named + " is a terminal; open it as one";
-  return std::nullopt;
-}
-
-// The endpoint's character set, or why there is none. Null for UTF-8.
-std::optional<std::string> endpoint_charset(const std::string& name,
-                                            std::shared_ptr<TerminalCharset>& charset) {
-  if (name.empty() || name == "UTF-8" || name == "utf-8") return std::nullopt;
-  try {
-    charset = std::make_shared<TerminalCharset>(name);
-  } catch (const std::system_error& error) {
-    throw_if_lacking_resources(error.code().value(), "cannot convert the terminal's characters");
-    return "the character set \"" + shown_as_ascii(name.c_str()) + "\" is not known to iconv";
-  }
   return std::nullopt;
 }
 
@@ -423,6 +449,8 @@ Opened open_console() {
   const std::string term = term_of_environment();
   if (auto problem = unusable_terminal_type(info, std::getenv("TERM")))
     return cannot_open(*problem);
+  auto choice = charset_choice(std::getenv("APPGEN_CHARSET"), term, "APPGEN_CHARSET, --charset");
+  if (auto* problem = std::get_if<std::string>(&choice)) return cannot_open(*problem);
   const std::string codeset = environment_codeset();
   if (auto problem = lacking_utf8_locale()) return cannot_open(*problem);
   auto signals = std::make_unique<TerminalSignals>();
@@ -431,17 +459,16 @@ Opened open_console() {
   end_if_signalled(*signals);
   TerminalLink link =
       link_to(terminal->input_fd(), terminal->output_fd(), terminal->shared(), true);
-  std::string typed_ahead;
-  std::shared_ptr<TerminalCharset> charset = terminal_charset(*terminal, codeset, typed_ahead);
-  use_locale_charset(locale_charset(codeset, charset));
+  WireOptions wire = wire_for(term);
+  use_charset(std::get<CharsetChoice>(choice), terminal.get(), codeset, term, wire);
   end_if_signalled(*signals);
   auto make_port = [link = std::move(link)](SignalSource& signals) {
     return std::make_unique<TtyPort>(link, signals);
   };
-  return {.session = std::make_unique<TerminalRun>(
-              std::move(terminal), std::move(signals), std::move(*info), term, make_port,
-              wire_for(term, std::move(charset), std::move(typed_ahead))),
-          .problem = {}};
+  return {
+      .session = std::make_unique<TerminalRun>(std::move(terminal), std::move(signals),
+                                               std::move(*info), term, make_port, std::move(wire)),
+      .problem = {}};
 }
 
 // As open_console, on the endpoint's descriptors: the terminal type and character set as it
@@ -455,8 +482,9 @@ Opened open_console_on(const ConsoleEndpoint& endpoint) {
       endpoint.term.empty() ? std::nullopt : terminfo_of(endpoint.term.c_str());
   if (auto problem = unusable_terminal_type(info, endpoint.term.c_str(), false))
     return cannot_open(*problem);
-  std::shared_ptr<TerminalCharset> charset;
-  if (auto problem = endpoint_charset(endpoint.charset, charset)) return cannot_open(*problem);
+  auto choice = charset_choice(endpoint.charset.empty() ? nullptr : endpoint.charset.c_str(),
+                               endpoint.term, "given for the connection");
+  if (auto* problem = std::get_if<std::string>(&choice)) return cannot_open(*problem);
   const std::string codeset = environment_codeset();
   if (auto problem = lacking_utf8_locale()) return cannot_open(*problem);
   auto signals = std::make_unique<TerminalSignals>();
@@ -464,10 +492,11 @@ Opened open_console_on(const ConsoleEndpoint& endpoint) {
     if (auto problem = wait_for_foreground(endpoint.input_fd, *signals))
       return cannot_open(*problem);
   end_if_signalled(*signals);
-  use_locale_charset(locale_charset(codeset, nullptr));
-  return {.session = std::make_unique<TerminalRun>(nullptr, std::move(signals), std::move(*info),
-                                                   endpoint.term, port_maker(endpoint),
-                                                   wire_for(endpoint.term, std::move(charset))),
+  WireOptions wire = wire_for(endpoint.term);
+  use_charset(std::get<CharsetChoice>(choice), nullptr, codeset, endpoint.term, wire);
+  return {.session =
+              std::make_unique<TerminalRun>(nullptr, std::move(signals), std::move(*info),
+                                            endpoint.term, port_maker(endpoint), std::move(wire)),
           .problem = {}};
 }
 

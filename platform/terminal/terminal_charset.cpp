@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -68,7 +69,36 @@ Millis since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - start);
 }
 
+// The name folded to lower case without its dashes and underscores, as iconv matches names.
+std::string folded_name(std::string_view name) {
+  std::string folded;
+  for (char c : name)
+    if (c != '-' && c != '_')
+      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+bool iconv_knows(const std::string& codeset) {
+  iconv_t cd = ::iconv_open(codeset.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv_close(cd);
+  return true;
+}
+
 }  // namespace
+
+std::optional<CharsetChoice> choose_charset(const char* named, bool bbs_terminal_type) {
+  using Set = CharsetChoice::Set;
+  if (named == nullptr || *named == '\0')
+    return CharsetChoice{
+        .set = bbs_terminal_type ? Set::kCp437 : Set::kFromLocale, .codeset = {}, .said = false};
+  const std::string folded = folded_name(named);
+  if (folded == "cp437" || folded == "437" || folded == "ibm437")
+    return CharsetChoice{.set = Set::kCp437, .codeset = {}, .said = true};
+  if (folded == "utf8") return CharsetChoice{.set = Set::kUtf8, .codeset = {}, .said = true};
+  if (!iconv_knows(named)) return std::nullopt;
+  return CharsetChoice{.set = Set::kNamed, .codeset = named, .said = true};
+}
 
 Utf8Answer ask_whether_utf8(int input_fd, int output_fd, Millis limit, std::string& typed) {
   const auto start = std::chrono::steady_clock::now();

@@ -7,6 +7,8 @@
 #include <iconv.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,26 @@ Utf8Answer ask_whether_utf8(int input_fd, int output_fd, std::chrono::millisecon
 // box lines as - | +, blocks and shades as #, arrows and triangles as < > ^ v, the circles and
 // the faces as o, other symbols as *; '?' for anything else.
 char ascii_stand_in(char32_t glyph);
+
+// The character set the terminal takes and sends, as the program is told it or takes it.
+struct CharsetChoice {
+  enum class Set : std::uint8_t {
+    kFromLocale,  // nothing said: the locale's, and where that is not UTF-8, the start's probe
+    kUtf8,
+    kCp437,  // a terminal with a PC's font: the screen's bytes go as they are, typed ones are its
+    kNamed,  // another set iconv knows (ISO-8859-1, KOI8-R, ...), in codeset
+  };
+  Set set = Set::kFromLocale;
+  std::string codeset;
+  // Named outright (APPGEN_CHARSET, or appgen's --charset): what the terminal says of itself at
+  // the start does not change it.
+  bool said = false;
+};
+
+// The character set named (nullptr or empty: none), or else the one of a BBS terminal type
+// (code page 437), or else the locale's. A name is cp437 (or 437, ibm437, cp-437), utf-8 (or
+// utf8), or any other that iconv knows, in any case; nothing when iconv does not know it.
+std::optional<CharsetChoice> choose_charset(const char* named, bool bbs_terminal_type);
 
 // Converts between UTF-8 and codeset (a name iconv knows, such as nl_langinfo(CODESET) gives):
 // for the terminal, and for the file's name and the lines printed (use_locale_charset).

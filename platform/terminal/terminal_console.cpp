@@ -39,6 +39,11 @@ constexpr std::string_view kPopKeyReports = "\033[<u";
 constexpr std::string_view kMetaSendsEscape = "\033[?1036s\033[?1036h";
 constexpr std::string_view kMetaAsFound = "\033[?1036r";
 
+// CTerm's DoorWay mode (BANSI): every key a PC reports with no character is sent as NUL and its
+// scan code; and off again.
+constexpr std::string_view kDoorwayOn = "\033[=255h";
+constexpr std::string_view kDoorwayOff = "\033[=255l";
+
 std::string linux_bell(unsigned hz, unsigned ms) {
   char sequence[40];
   int n = std::snprintf(sequence, sizeof sequence, "\033[10;%u]\033[11;%u]", hz, ms);
@@ -78,6 +83,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalPort> port, WireOptions
       size_(port_->measure()),
       writer_(caps_, output_encoding(wire_)) {
   decoder_.keep_sequences(key_log_.active());
+  decoder_.read_cp437(wire_.cp437);
   hold_keys_while_too_small();
   answer(SessionEvent::kStart);
 }
@@ -116,6 +122,7 @@ void TerminalConsole::take_screen() {
   out_ += caps_.enter_screen;
   out_ += caps_.keypad_on;
   if (wire_.meta_sends_escape) out_ += kMetaSendsEscape;
+  if (cterm_) out_ += kDoorwayOn;
   out_ += caps_.normal_attributes;
   if (!key_reports_asked_) {
     out_ += kAskKeyReports;
@@ -129,6 +136,7 @@ void TerminalConsole::take_screen() {
 // its last row, as the shell expects it.
 std::string TerminalConsole::reset_bytes(bool pop_key_reports) const {
   std::string bytes = pop_key_reports ? std::string(kPopKeyReports) : std::string();
+  if (cterm_) bytes += kDoorwayOff;
   if (wire_.meta_sends_escape) bytes += kMetaAsFound;
   bytes += caps_.normal_attributes;
   if (size_.rows > 0) bytes += caps_.move_to(size_.rows - 1, 0);
@@ -421,8 +429,36 @@ void TerminalConsole::receive_keys(std::vector<Keystroke>& keys, Millis at) {
 void TerminalConsole::answer_notes() {
   DecoderNotes notes = decoder_.collect_notes();
   if (notes.device_attributes_replies > 0) attributes_answered_ = true;
+  if (notes.cterm_replies > 0 && !cterm_) take_as_cterm();
   if (notes.refused_characters > 0 && keys_.refusal_sounds()) out_ += caps_.bell_sound;
   if (notes.keyboard_flags_replies > 0) answer(SessionEvent::kKeyReportsKnown);
+}
+
+// A terminal that says it is CTerm (SyncTERM and those built on it) is one whatever TERM said:
+// drawn on as an ANSI-BBS terminal and its keys read as SyncTERM sends them, in code page 437 with
+// CTerm's pictures of the control bytes unless a character set was named, and in DoorWay mode, so
+// that every key with no character comes as its scan code. The terminal is given back with the
+// strings of its own entry, and its whole screen drawn anew.
+void TerminalConsole::take_as_cterm() {
+  cterm_ = true;
+  Terminfo entry = ansi_bbs_entry();
+  entry.capabilities.leave_screen = caps_.leave_screen;
+  entry.capabilities.keypad_off = caps_.keypad_off;
+  entry.capabilities.cursor_shown = caps_.cursor_shown;
+  caps_ = std::move(entry.capabilities);
+  decoder_.add_terminal_keys(entry.keys);
+  decoder_.read_doorway(true);
+  if (!wire_.charset_said) {
+    wire_.charset = nullptr;
+    wire_.cp437 = true;
+    wire_.encoding = OutputEncoding::cp437(OutputEncoding::ControlPictures::kShown);
+    decoder_.read_cp437(true);
+  }
+  writer_ = FrameWriter(caps_, output_encoding(wire_));
+  out_ += kDoorwayOn;
+  front_known_ = false;
+  drawn_ = false;
+  prepare_for_crash();
 }
 
 void TerminalConsole::push_key_reports() {

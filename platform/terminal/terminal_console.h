@@ -45,6 +45,11 @@ struct WireOptions {
   // What the screen's cells go out as (OutputEncoding::cp437 for a terminal with a PC's font);
   // empty: their glyphs in charset, or in UTF-8 where there is none.
   std::optional<OutputEncoding> encoding{};
+  // The terminal sends code page 437: its typed bytes from 0x80 up are the letters they are there.
+  bool cp437 = false;
+  // The character set was named outright (APPGEN_CHARSET, --charset): a terminal that says it is
+  // CTerm keeps it.
+  bool charset_said = false;
   // Bytes the terminal sent before the console took it (keys typed while the start asked the
   // terminal a question), read before anything else.
   std::string typed_ahead{};
@@ -112,6 +117,7 @@ class TerminalConsole : public Console {
   void receive_keys(std::vector<Keystroke>& keys, Millis now);
   void answer_notes();
   void push_key_reports();
+  void take_as_cterm();
   void receive_key(Keystroke key, Millis now);
   void refuse_key();
   [[noreturn]] void quit();
@@ -146,6 +152,7 @@ class TerminalConsole : public Console {
   bool key_reports_asked_ = false;
   Millis asked_at_{0};
   bool attributes_answered_ = false;  // the device attributes asked for with the query came
+  bool cterm_ = false;                // the terminal said it is CTerm, and is in DoorWay mode
   PendingSignals pending_;
   bool stop_typed_ = false;
 

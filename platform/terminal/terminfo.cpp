@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "platform/console/screen.h"
@@ -253,6 +254,89 @@ std::optional<Terminfo> read_terminfo(const char* term) {
   if (setupterm(term, STDERR_FILENO, &error) == 0)
     info = Terminfo{capabilities(STDERR_FILENO), key_strings()};
   if (TERMINAL* entry = set_curterm(nullptr)) del_curterm(entry);
+  return info;
+}
+
+namespace {
+
+constexpr std::string_view kBbsTerminalTypes[] = {"syncterm", "ansi-bbs", "cterm", "pcansi",
+                                                  "ansi"};
+
+// The keys SyncTERM sends (the CTerm manual's table), as terminfo would name them. Shift, Alt and
+// Ctrl with a function key add xterm's modifier parameter (CSI 11;2~), which the decoder reads.
+const std::vector<TerminfoKey>& ansi_bbs_keys() {
+  static const std::vector<TerminfoKey> keys = {
+      {"kcuu1", "\033[A"}, {"kcud1", "\033[B"},  {"kcuf1", "\033[C"},  {"kcub1", "\033[D"},
+      {"khome", "\033[H"}, {"kend", "\033[K"},   {"kpp", "\033[V"},    {"knp", "\033[U"},
+      {"kich1", "\033[@"}, {"kdch1", "\x7f"},    {"kbs", "\b"},        {"kcbt", "\033[Z"},
+      {"kf1", "\033[11~"}, {"kf2", "\033[12~"},  {"kf3", "\033[13~"},  {"kf4", "\033[14~"},
+      {"kf5", "\033[15~"}, {"kf6", "\033[17~"},  {"kf7", "\033[18~"},  {"kf8", "\033[19~"},
+      {"kf9", "\033[20~"}, {"kf10", "\033[21~"}, {"kf11", "\033[23~"}, {"kf12", "\033[24~"},
+  };
+  return keys;
+}
+
+TerminalCapabilities ansi_bbs_capabilities() {
+  TerminalCapabilities caps;
+  caps.clear = "\033[H\033[2J";
+  caps.normal_attributes = "\033[0m";
+  caps.cursor_move = "\033[%i%p1%d;%p2%dH";
+  caps.bottom_right_scrolls = true;
+  caps.row_start = "\r";
+  caps.left_one = "\b";
+  caps.right_one = "\033[C";
+  caps.up_one = "\033[A";
+  caps.down_one = "\033[B";
+  caps.to_home = "\033[H";
+  caps.left_by = "\033[%p1%dD";
+  caps.right_by = "\033[%p1%dC";
+  caps.up_by = "\033[%p1%dA";
+  caps.down_by = "\033[%p1%dB";
+  caps.to_column = "\033[%i%p1%dG";
+  caps.erase_line = "\033[K";
+  caps.erase_below = "\033[J";
+  caps.blank_chars = "\033[%p1%dX";
+  caps.insert_blanks = "\033[%p1%d@";
+  caps.scroll_up_one = "\n";
+  caps.scroll_up_by = "\033[%p1%dS";
+  return caps;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view term, const std::string_view (&types)[N]) {
+  auto same = [term](std::string_view type) {
+    return std::equal(term.begin(), term.end(), type.begin(), type.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  return std::any_of(std::begin(types), std::end(types), same);
+}
+
+}  // namespace
+
+// In any case: a telnet client names its type in capitals (RFC 1091), and some servers pass it on
+// so.
+bool is_bbs_terminal_type(std::string_view term) {
+  return one_of(term, kBbsTerminalTypes);
+}
+
+bool is_cterm_terminal_type(std::string_view term) {
+  constexpr std::string_view kCtermTypes[] = {"syncterm", "cterm"};
+  return one_of(term, kCtermTypes);
+}
+
+Terminfo ansi_bbs_entry() {
+  return {ansi_bbs_capabilities(), ansi_bbs_keys()};
+}
+
+// A BBS terminal type that terminfo knows (ansi, pcansi) is drawn on as its entry says, and its
+// keys are also read as SyncTERM's, which the entry lacks (End, PgUp, PgDn, Del).
+std::optional<Terminfo> terminal_entry(const char* term) {
+  std::optional<Terminfo> info = read_terminfo(term);
+  const char* named = term != nullptr ? term : std::getenv("TERM");
+  if (named == nullptr || !is_bbs_terminal_type(named)) return info;
+  if (!info) return ansi_bbs_entry();
+  info->keys.insert(info->keys.end(), ansi_bbs_keys().begin(), ansi_bbs_keys().end());
   return info;
 }
 

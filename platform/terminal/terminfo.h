@@ -88,4 +88,23 @@ struct Terminfo {
 // The entry of term (nullptr: $TERM); nothing when terminfo does not know it.
 std::optional<Terminfo> read_terminfo(const char* term);
 
+// The terminal types that BBS terminals announce (syncterm, ansi-bbs, cterm, pcansi, ansi, in any
+// case): terminals with a PC's font, which take and send code page 437.
+bool is_bbs_terminal_type(std::string_view term);
+// Those of them that are CTerm (syncterm, cterm): it shows the control bytes it does not act on as
+// the PC's pictures.
+bool is_cterm_terminal_type(std::string_view term);
+
+// What an ANSI-BBS terminal (CTerm, SyncTERM and the like) takes and sends, for the BBS terminal
+// types terminfo has no entry for: the cursor placed and moved by CSI, lines and the screen
+// erased, no alternate screen and no keypad mode; writing the last column moves the cursor to the
+// next row at once, so the bottom-right cell scrolls. Its keys as SyncTERM sends them: End
+// CSI K, PgUp CSI V, PgDn CSI U, Ins CSI @, Del 0x7F, Backspace 0x08.
+Terminfo ansi_bbs_entry();
+
+// The entry of term (nullptr: $TERM): terminfo's, or for a BBS terminal type terminfo does not
+// know, ansi_bbs_entry; nothing for any other it does not know. A BBS terminal type's keys are
+// also ansi_bbs_entry's, after the entry's own.
+std::optional<Terminfo> terminal_entry(const char* term);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The key decoder fed arbitrary bytes in chunks with arbitrary gaps between them, over no
-// terminfo entry or over the key strings (and keypad family) of one of five terminals. Holds:
+// terminfo entry or over the key strings (and keypad family) of one of five terminals, and the
+// same bytes over a BBS terminal's (the ANSI-BBS keys, code page 437, DoorWay mode). Holds:
 // every keystroke is a PC keystroke; nothing settles before the Esc timeout, and an Esc that
 // ends a chunk is Esc once the timeout has passed (with the Esc just before it, which waited to
 // see whether it was Alt with a key's sequence); the heap the decoder holds stays bounded; nothing
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminfo.h"
 #include "tests/fuzz/check.h"
 #include "tests/fuzz/heap_count.h"
 #include "tests/fuzz/pc_keystrokes.h"
@@ -71,12 +73,17 @@ std::vector<Chunk> chunks_of(FuzzedDataProvider& data) {
 struct Terminal {
   std::vector<TerminfoKey> keys;
   KeypadFamily keypad = KeypadFamily::kDec;
+  bool bbs = false;  // typed bytes in code page 437, keys with no character as NUL and scan code
 };
 
 std::vector<Terminal> terminals;  // none, then those of kTerms
+Terminal bbs_terminal;
 
 KeyDecoder decoder_for(const Terminal& terminal) {
-  return KeyDecoder(terminal.keys, KeyDecoder::kEscTimeout, terminal.keypad);
+  KeyDecoder decoder(terminal.keys, KeyDecoder::kEscTimeout, terminal.keypad);
+  decoder.read_cp437(terminal.bbs);
+  decoder.read_doorway(terminal.bbs);
+  return decoder;
 }
 
 bool only_escs(const Keys& keys, std::size_t most) {
@@ -113,7 +120,7 @@ Keys decode_timed(const Terminal& terminal, const std::vector<Chunk>& chunks) {
     Keys settled = settled_at(decoder, now, heap);
     if (now - last_byte < kTimeout)
       check(settled.empty(), "nothing settles before the Esc timeout");
-    else if (esc_ends_chunk)
+    else if (esc_ends_chunk && !terminal.bbs)  // in DoorWay mode it may be a scan code
       check(only_escs(settled, 2), "an Esc that ends the bytes is Esc after the timeout");
     keys.insert(keys.end(), settled.begin(), settled.end());
     keys.reserve(keys.size() + chunk.bytes.size() + 1);
@@ -182,8 +189,11 @@ void print_keys(const char* label, const Keys& keys) {
   std::fprintf(stderr, "\n");
 }
 
-void print_chunks(std::size_t terminal, const std::vector<Chunk>& chunks) {
-  std::fprintf(stderr, "over %s:\n", terminal == 0 ? "no terminfo entry" : kTerms[terminal - 1]);
+void print_chunks(const Terminal& on, std::size_t terminal, const std::vector<Chunk>& chunks) {
+  std::fprintf(stderr, "over %s:\n",
+               on.bbs          ? "a BBS terminal in DoorWay mode"
+               : terminal == 0 ? "no terminfo entry"
+                               : kTerms[terminal - 1]);
   for (const Chunk& chunk : chunks) {
     std::fprintf(stderr, "  after %3d ms:", static_cast<int>(chunk.gap.count()));
     for (char c : chunk.bytes) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
@@ -201,19 +211,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::fprintf(stderr, "no terminfo key strings for %s\n", term);
     check(!terminals.back().keys.empty(), "the five terminals' terminfo entries are installed");
   }
+  bbs_terminal = {platform::ansi_bbs_entry().keys, KeypadFamily::kDec, true};
   // The decoder's tables are built on first use and kept; build them before anything counts.
   decode_whole({}, "\x1b[A\xc3\xa9");
+  decode_whole(bbs_terminal, std::string("\x1b[A\x82\0H", 6));
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider provider(data, size);
-  const std::size_t term = provider.ConsumeIntegralInRange<std::size_t>(0, kTermCount);
-  const auto& terminal = terminals[term];
-  const std::vector<Chunk> chunks = chunks_of(provider);
-  fuzz::run_description() = [&] { print_chunks(term, chunks); };
-  fuzz::describe_when_asked();
+namespace {
 
+// Every property on one terminal.
+void check_on(const Terminal& terminal, std::size_t term, const std::vector<Chunk>& chunks) {
+  fuzz::run_description() = [&] { print_chunks(terminal, term, chunks); };
   check_keystrokes(decode_timed(terminal, chunks));
   check_lone_esc(terminal, chunks);
 
@@ -222,11 +231,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Keys whole = decode_whole(terminal, all);
   const Keys bytewise = decode_bytewise(terminal, chunks);
   fuzz::run_description() = [&] {
-    print_chunks(term, chunks);
+    print_chunks(terminal, term, chunks);
     print_keys("whole", whole);
     print_keys("byte by byte", bytewise);
   };
   check(whole == bytewise, "the same keys whole or byte by byte");
   check(decode_whole(terminal, all, true) == whole, "keeping the sequences changes no key");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const std::size_t term = provider.ConsumeIntegralInRange<std::size_t>(0, kTermCount);
+  const std::vector<Chunk> chunks = chunks_of(provider);
+  fuzz::describe_when_asked();
+  check_on(terminals[term], term, chunks);
+  check_on(bbs_terminal, term, chunks);
   return 0;
 }

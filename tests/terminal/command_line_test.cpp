@@ -94,6 +94,8 @@ const AskedCase kAskedCases[] = {
     {"ShortVersion", {"-V"}, false},
     {"FirstOfTwoDecides", {"-V", "--help"}, false},
     {"OptionBeforeTheEndOfOptions", {"--help", "--"}, true},
+    {"HelpAfterACharset", {"--charset", "cp437", "--help"}, true},
+    {"VersionAfterACharsetWithItsName", {"--charset=utf-8", "-V"}, false},
 };
 
 // The version as GNU programs give it: the version, the copyright line, the licence, the warranty.
@@ -115,7 +117,8 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
     EXPECT_EQ(ran.out, kVersionText);
     return;
   }
-  EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--help | --version]\n")) << ran.out;
+  EXPECT_TRUE(ran.out.starts_with("Usage: appgen [--charset NAME] [--help | --version]\n"))
+      << ran.out;
   // What it does, where the file goes, the keys, the exit statuses and the environment.
   for (const char* said : {"Quillmesh",
                            "NAME.txt in\nthe current directory",
@@ -144,7 +147,10 @@ TEST_P(AskedAboutTheProgram, AnswersOnStandardOutputWithStatus0) {
                            "--idle MINUTES",
                            "  3    ",
                            "  4    ",
-                           "  5    "})
+                           "  5    ",
+                           "--charset NAME",
+                           "APPGEN_CHARSET",
+                           "syncterm"})
     EXPECT_NE(ran.out.find(said), std::string::npos) << "no \"" << said << "\" in\n" << ran.out;
   EXPECT_NE(ran.out.find("\n  --  "), std::string::npos) << "no end of options in\n" << ran.out;
 }
@@ -194,6 +200,18 @@ const RefusedCase kRefusedCases[] = {
     {"IdleNotANumber",
      {"--telnet", "--idle=5m"},
      "appgen: --idle takes minutes from 0.02 to 1440, not \"5m\"; see appgen --help\n"},
+    {"CharsetWithoutAName",
+     {"--charset"},
+     "appgen: --charset needs the name of a character set; see appgen --help\n"},
+    {"CharsetWithAnEmptyName",
+     {"--charset="},
+     "appgen: --charset needs the name of a character set; see appgen --help\n"},
+    {"CharsetNameAfterTheEndOfOptions",
+     {"--", "--charset=cp437"},
+     "appgen: unknown argument \"--charset=cp437\"; see appgen --help\n"},
+    {"ALongerOption",
+     {"--charsets"},
+     "appgen: unknown argument \"--charsets\"; see appgen --help\n"},
     {"ControlBytesShownAsQuestionMarks",
      {"\x1b[2J"},
      "appgen: unknown argument \"?[2J\"; see appgen --help\n"},
@@ -222,7 +240,7 @@ struct InTerminalCase {
 
 const InTerminalCase kInTerminalCases[] = {
     {"Refused", "--bogus", 2, "appgen: unknown argument \"--bogus\"; see appgen --help\r\n"},
-    {"Help", "--help", 0, "Usage: appgen [--help | --version]\r\n"},
+    {"Help", "--help", 0, "Usage: appgen [--charset NAME] [--help | --version]\r\n"},
     {"Version", "--version", 0, "appgen 2.0.0\r\n"},
 };
 

@@ -473,6 +473,9 @@ std::vector<TerminalKind> terminal_kinds() {
   // The BBS terminals' type, and xterm, with a PC's font.
   kinds.push_back(
       {"ansi_in_code_page_437", [] { return terminfo_of("ansi"); }, true, Charset::kCp437Cterm});
+  kinds.push_back({"ansi_bbs_entry_in_code_page_437",
+                   [] { return platform::ansi_bbs_entry().capabilities; }, true,
+                   Charset::kCp437Cterm});
   kinds.push_back({"xterm_in_code_page_437_without_control_pictures",
                    [] { return terminfo_of("xterm-256color"); }, false, Charset::kCp437Vt});
   // Absolute moves and clearing only.

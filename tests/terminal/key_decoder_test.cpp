@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/terminal/terminfo.h"
 #include "tests/terminal/key_cases.h"
 
 namespace platform {
@@ -66,6 +67,7 @@ class Keyboard {
   }
   DecoderNotes notes() { return decoder_.collect_notes(); }
   void keep_sequences() { decoder_.keep_sequences(true); }
+  KeyDecoder& decoder() { return decoder_; }
 
  private:
   KeyDecoder decoder_;
@@ -1072,6 +1074,7 @@ struct ReplyCase {
   std::string bytes;
   int keyboard_flags;
   int device_attributes;
+  int cterm = 0;  // of those, CTerm's
 };
 
 const ReplyCase kReplies[] = {
@@ -1101,6 +1104,29 @@ const ReplyCase kReplies[] = {
      .bytes = "\033[?1u\033[?62;22c",
      .keyboard_flags = 1,
      .device_attributes = 1},
+    {.name = "device attributes, CTerm 1.316",
+     .bytes = "\033[=67;84;101;114;109;1;316c",
+     .keyboard_flags = 0,
+     .device_attributes = 1,
+     .cterm = 1},
+    {.name = "device attributes, CTerm with a fork's parameters past any key's length",
+     .bytes = "\033[=67;84;101;114;109;1;316;" + std::string(40, '7') + "c",
+     .keyboard_flags = 0,
+     .device_attributes = 1,
+     .cterm = 1},
+    {.name = "device attributes, CTerm with no version",
+     .bytes = "\033[=67;84;101;114;109c",
+     .keyboard_flags = 0,
+     .device_attributes = 1,
+     .cterm = 1},
+    {.name = "device attributes, another terminal's after CSI =",
+     .bytes = "\033[=67;84;101;114;1090c",
+     .keyboard_flags = 0,
+     .device_attributes = 1},
+    {.name = "CTerm's font state report, no attributes",
+     .bytes = "\033[=1;0;99;0;0;0;0n",
+     .keyboard_flags = 0,
+     .device_attributes = 0},
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
@@ -1109,37 +1135,38 @@ void PrintTo(const ReplyCase& c, std::ostream* os) {
 
 class ReplyTest : public testing::TestWithParam<ReplyCase> {};
 
-void expect_notes(Keyboard& keyboard, int keyboard_flags, int device_attributes) {
+void expect_notes(Keyboard& keyboard, int keyboard_flags, int device_attributes, int cterm = 0) {
   DecoderNotes notes = keyboard.notes();
   EXPECT_EQ(notes.keyboard_flags_replies, keyboard_flags);
   EXPECT_EQ(notes.device_attributes_replies, device_attributes);
+  EXPECT_EQ(notes.cterm_replies, cterm);
   EXPECT_EQ(notes.refused_characters, 0);
 }
 
 // Replies come whenever the terminal sends them: between keys, inside a burst of typing, after
 // a lone Esc, cutting short a key begun.
 TEST_P(ReplyTest, IsCountedAndSwallowedWhereverItComes) {
-  const auto& [name, bytes, keyboard_flags, device_attributes] = GetParam();
+  const auto& [name, bytes, keyboard_flags, device_attributes, cterm] = GetParam();
   Keyboard whole;
   EXPECT_EQ(whole.type(bytes), Keys{});
   EXPECT_FALSE(whole.pending());
-  expect_notes(whole, keyboard_flags, device_attributes);
+  expect_notes(whole, keyboard_flags, device_attributes, cterm);
   expect_notes(whole, 0, 0);
 
   Keyboard slow;
   EXPECT_EQ(slow.type_slowly("a" + bytes + "b"), (Keys{{30, 'a'}, {48, 'b'}}));
-  expect_notes(slow, keyboard_flags, device_attributes);
+  expect_notes(slow, keyboard_flags, device_attributes, cterm);
 
   // An Esc just before a 7-bit string is the Esc key; before an 8-bit one, a C1 character, it
   // is taken as Alt with that character, the string's, and goes with it.
   Keyboard after_esc;
   const Keys esc_before = bytes[0] == '\033' ? Keys{{1, 27}, extended(72)} : Keys{extended(72)};
   EXPECT_EQ(after_esc.type("\033" + bytes + "\033[A"), esc_before);
-  expect_notes(after_esc, keyboard_flags, device_attributes);
+  expect_notes(after_esc, keyboard_flags, device_attributes, cterm);
 
   Keyboard cut_short;
   EXPECT_EQ(cut_short.type("\033[1;" + bytes + "x"), (Keys{{45, 'x'}}));
-  expect_notes(cut_short, keyboard_flags, device_attributes);
+  expect_notes(cut_short, keyboard_flags, device_attributes, cterm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, testing::ValuesIn(kReplies),
@@ -1614,6 +1641,155 @@ TEST(Utf8, TruncatedCharacterIsDroppedAtTheTimeout) {
   EXPECT_EQ(keyboard.wait(KeyDecoder::kSequenceTimeout), Keys{});
   EXPECT_FALSE(keyboard.pending());
   EXPECT_EQ(keyboard.type("\x91"), Keys{});
+}
+
+// --- BBS terminals -------------------------------------------------------------------------------
+
+// The keys as SyncTERM sends them (the CTerm manual's table), with the ANSI-BBS entry's keys.
+struct BbsKeyCase {
+  const char* name;
+  std::string bytes;
+  Keystroke expected;
+};
+
+const BbsKeyCase kBbsKeys[] = {
+    {"Up", "\033[A", extended(72)},
+    {"Down", "\033[B", extended(80)},
+    {"Right", "\033[C", extended(77)},
+    {"Left", "\033[D", extended(75)},
+    {"Home", "\033[H", extended(71)},
+    {"End", "\033[K", extended(79)},
+    {"PgUp", "\033[V", extended(73)},
+    {"PgDn", "\033[U", extended(81)},
+    {"Ins", "\033[@", extended(82)},
+    {"Del", "\x7f", extended(83)},
+    {"Backspace", "\b", {14, 8}},
+    {"Back tab", "\033[Z", extended(15)},
+    {"F1", "\033[11~", extended(59)},
+    {"F5", "\033[15~", extended(63)},
+    {"F6", "\033[17~", extended(64)},
+    {"F10", "\033[21~", extended(68)},
+    {"F11", "\033[23~", extended(133)},
+    {"F12", "\033[24~", extended(134)},
+    {"Shift-F1", "\033[11;2~", extended(84)},
+    {"Alt-F6", "\033[17;3~", extended(109)},
+    {"Ctrl-F12", "\033[24;5~", extended(138)},
+};
+
+TEST(AnsiBbsKeys, EachGivesItsPcKeystroke) {
+  const std::vector<TerminfoKey> keys = ansi_bbs_entry().keys;
+  for (const BbsKeyCase& c : kBbsKeys) expect_key(keys, c.bytes, c.expected, c.name);
+}
+
+// A terminal found to be CTerm while the program runs reads its keys so from then on, over the
+// entry it started with (xterm's DEL is Backspace, CTerm's is Del).
+TEST(AnsiBbsKeys, AddedToAnotherTerminalsKeysTakePrecedence) {
+  Keyboard keyboard(std::vector<TerminfoKey>{{"kbs", "\x7f"}});
+  EXPECT_EQ(keyboard.type("\x7f"), (Keys{{14, 8}}));
+  keyboard.decoder().add_terminal_keys(ansi_bbs_entry().keys);
+  EXPECT_EQ(keyboard.type("\x7f\033[K\033[V"), (Keys{extended(83), extended(79), extended(73)}));
+}
+
+// In DoorWay mode a key with no character comes as NUL and the PC's scan code, any byte; one no
+// PC key gives is no key.
+struct DoorwayCase {
+  const char* name;
+  std::string bytes;
+  Keys expected;
+};
+
+const DoorwayCase kDoorway[] = {
+    {"Up", std::string("\0H", 2), {extended(72)}},
+    {"F1", std::string("\0;", 2), {extended(59)}},
+    {"F11, a scan code above 0x7F", std::string("\0\x85", 2), {extended(133)}},
+    {"Alt-Tab, the highest", std::string("\0\xa5", 2), {extended(165)}},
+    {"Alt-Esc, scan code 1", std::string("\0\x01", 2), {extended(1)}},
+    {"Alt-X, scan code 45", std::string("\0-", 2), {extended(45)}},
+    {"Shift-Tab, scan code 15", std::string("\0\x0f", 2), {extended(15)}},
+    {"ESC's byte, no PC key's scan code, begins nothing", std::string("\0\x1b", 2), {}},
+    {"0xFF, no key", std::string("\0\xff", 2), {}},
+    {"Ctrl-2, scan code 3", std::string("\0\x03", 2), {extended(3)}},
+    {"two keys and a letter", std::string("\0H\0Pq", 5), {extended(72), extended(80), {16, 'q'}}},
+    {"NUL NUL, no key", std::string("\0\0", 2), {}},
+    {"the letters around it as ever",
+     std::string("a\0Kb", 4),
+     {{30, 'a'}, extended(75), {48, 'b'}}},
+};
+
+// The keys, then the letter x typed after them.
+Keys and_x(Keys keys) {
+  keys.push_back({45, 'x'});
+  return keys;
+}
+
+TEST(Doorway, NulAndAScanCodeAreThatExtendedKey) {
+  for (const DoorwayCase& c : kDoorway) {
+    SCOPED_TRACE(c.name);
+    for (bool cp437 : {false, true}) {
+      Keyboard whole;
+      whole.decoder().read_doorway(true);
+      whole.decoder().read_cp437(cp437);
+      EXPECT_EQ(whole.type(c.bytes + "x"), and_x(c.expected)) << cp437;
+      Keyboard slow;
+      slow.decoder().read_doorway(true);
+      slow.decoder().read_cp437(cp437);
+      EXPECT_EQ(slow.type_slowly(c.bytes + "x"), and_x(c.expected)) << cp437;
+    }
+  }
+}
+
+TEST(Doorway, ALoneNulIsDroppedOnceItStallsAndOutsideTheModeIsCtrl2) {
+  Keyboard doorway;
+  doorway.decoder().read_doorway(true);
+  EXPECT_EQ(doorway.type(std::string(1, '\0')), Keys{});
+  EXPECT_TRUE(doorway.pending());
+  EXPECT_EQ(doorway.wait(KeyDecoder::kSequenceTimeout), Keys{});
+  EXPECT_FALSE(doorway.pending());
+  EXPECT_EQ(doorway.type("H"), (Keys{{35, 'H'}}));
+
+  Keyboard plain;
+  EXPECT_EQ(plain.type(std::string("\0H", 2)), (Keys{{3, 0}, {35, 'H'}}));
+}
+
+// A terminal with a PC's font sends its letters as their code page 437 bytes.
+TEST(Cp437Input, EachByteFrom0x80IsItsOwnLetter) {
+  Keyboard keyboard;
+  keyboard.decoder().read_cp437(true);
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(keyboard.type(std::string(1, static_cast<char>(byte))),
+              typed_char(static_cast<std::uint8_t>(byte)));
+  }
+  EXPECT_EQ(keyboard.notes().refused_characters, 0);
+}
+
+struct Cp437Case {
+  const char* name;
+  std::string bytes;
+  Keys expected;
+};
+
+const Cp437Case kCp437[] = {
+    {"Zeu Cafe with their accents",
+     "Z\x82\x81 Caf\x82",
+     {{44, 'Z'}, {0, 0x82}, {0, 0x81}, {57, ' '}, {46, 'C'}, {30, 'a'}, {33, 'f'}, {0, 0x82}}},
+    {"0x9B, the cent sign, begins no sequence", "\x9b[A", {{0, 0x9B}, {26, '['}, {30, 'A'}}},
+    {"0x90, E acute, begins no string", "\x90x", {{0, 0x90}, {45, 'x'}}},
+    {"0xC3 0xA9, two letters and no UTF-8", "\xc3\xa9", {{0, 0xC3}, {0, 0xA9}}},
+    {"Alt with a letter of the code page, no key", "\033\x82", {}},
+    {"keys among them", "\x82\033[A\x81", {{0, 0x82}, extended(72), {0, 0x81}}},
+};
+
+TEST(Cp437Input, LettersAndKeysComeAsTyped) {
+  for (const Cp437Case& c : kCp437) {
+    SCOPED_TRACE(c.name);
+    Keyboard whole;
+    whole.decoder().read_cp437(true);
+    EXPECT_EQ(whole.type(c.bytes + "x"), and_x(c.expected));
+    Keyboard slow;
+    slow.decoder().read_cp437(true);
+    EXPECT_EQ(slow.type_slowly(c.bytes + "x"), and_x(c.expected));
+  }
 }
 
 }  // namespace

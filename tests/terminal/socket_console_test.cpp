@@ -628,37 +628,41 @@ TEST_P(EndpointRefused, SaysWhyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndpointRefused,
-    ::testing::Values(Refusal{"AClosedDescriptor",
-                              [](int socket, int) {
-                                ConsoleEndpoint e = stream_on(socket);
-                                e.input_fd = 1000;
-                                return e;
-                              },
-                              "descriptor 1000 is not open"},
-                      Refusal{"APipeAsATerminal",
-                              [](int, int pipe_end) {
-                                ConsoleEndpoint e = stream_on(pipe_end);
-                                e.kind = ConsoleEndpoint::Kind::terminal;
-                                return e;
-                              },
-                              "descriptor {pipe} is not a terminal"},
-                      Refusal{"NoTerminalType",
-                              [](int socket, int) {
-                                ConsoleEndpoint e = stream_on(socket);
-                                e.term.clear();
-                                return e;
-                              },
-                              "no terminal type was given"},
-                      Refusal{"AnUnknownTerminalType",
-                              [](int socket, int) {
-                                ConsoleEndpoint e = stream_on(socket);
-                                e.term = "no-such-terminal";
-                                return e;
-                              },
-                              "the terminal type \"no-such-terminal\" is not known to terminfo"},
-                      Refusal{"AnUnknownCharacterSet",
-                              [](int socket, int) { return stream_on(socket, "NO-SUCH-SET"); },
-                              "the character set \"NO-SUCH-SET\" is not known to iconv"}),
+    ::testing::Values(
+        Refusal{"AClosedDescriptor",
+                [](int socket, int) {
+                  ConsoleEndpoint e = stream_on(socket);
+                  e.input_fd = 1000;
+                  return e;
+                },
+                "descriptor 1000 is not open"},
+        Refusal{"APipeAsATerminal",
+                [](int, int pipe_end) {
+                  ConsoleEndpoint e = stream_on(pipe_end);
+                  e.kind = ConsoleEndpoint::Kind::terminal;
+                  return e;
+                },
+                "descriptor {pipe} is not a terminal"},
+        Refusal{"NoTerminalType",
+                [](int socket, int) {
+                  ConsoleEndpoint e = stream_on(socket);
+                  e.term.clear();
+                  return e;
+                },
+                "no terminal type was given"},
+        Refusal{"AnUnknownTerminalType",
+                [](int socket, int) {
+                  ConsoleEndpoint e = stream_on(socket);
+                  e.term = "no-such-terminal";
+                  return e;
+                },
+                "the terminal type \"no-such-terminal\" is not known to terminfo, nor is it one "
+                "of the BBS terminal types (syncterm, ansi-bbs, cterm, pcansi, "
+                "ansi); give its real type"},
+        Refusal{"AnUnknownCharacterSet",
+                [](int socket, int) { return stream_on(socket, "NO-SUCH-SET"); },
+                "the character set \"NO-SUCH-SET\" (given for the connection) is not one "
+                "iconv knows; name cp437, utf-8 or a set such as ISO-8859-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -169,4 +169,42 @@ TEST(LocaleLineTest, Cp437TextInTheLocalesCharacterSet) {
   platform::use_locale_charset(nullptr);
 }
 
+// The terminal's character set: named outright, in any case and spelling iconv allows, or a
+// BBS terminal type's code page 437, or the locale's.
+TEST(ChooseCharsetTest, NamedOrByTheTerminalTypeOrTheLocales) {
+  using Set = platform::CharsetChoice::Set;
+  struct Case {
+    const char* named;
+    bool bbs;
+    Set set;
+    std::string codeset;
+    bool said;
+  };
+  const Case cases[] = {
+      {nullptr, false, Set::kFromLocale, "", false},
+      {"", false, Set::kFromLocale, "", false},
+      {nullptr, true, Set::kCp437, "", false},
+      {"", true, Set::kCp437, "", false},
+      {"cp437", false, Set::kCp437, "", true},
+      {"CP437", false, Set::kCp437, "", true},
+      {"IBM437", false, Set::kCp437, "", true},
+      {"437", false, Set::kCp437, "", true},
+      {"cp-437", false, Set::kCp437, "", true},
+      {"utf-8", true, Set::kUtf8, "", true},
+      {"UTF8", true, Set::kUtf8, "", true},
+      {"ISO-8859-1", true, Set::kNamed, "ISO-8859-1", true},
+      {"koi8-r", false, Set::kNamed, "koi8-r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named ? c.named : "(none)");
+    std::optional<platform::CharsetChoice> choice = platform::choose_charset(c.named, c.bbs);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->set, c.set);
+    EXPECT_EQ(choice->codeset, c.codeset);
+    EXPECT_EQ(choice->said, c.said);
+  }
+  for (const char* unknown : {"no-such-set", "cp4370", "utf-9"})
+    EXPECT_FALSE(platform::choose_charset(unknown, true)) << unknown;
+}
+
 }  // namespace

@@ -241,6 +241,45 @@ TEST_F(TerminalConsoleTest, TheCellsGoOutInTheLinksEncoding) {
   }
 }
 
+// A terminal that answers the device attributes query as CTerm is one whatever TERM said: it is
+// put in DoorWay mode and drawn anew with the ANSI-BBS entry, in code page 437 with CTerm's
+// pictures of the control bytes (the tab's as its stand-in, CTerm acts on it) unless the character
+// set was named; its keys come as SyncTERM and DoorWay send them. On the way out DoorWay mode is
+// off again, and the terminal given back with the strings of the entry it started with.
+TEST_F(TerminalConsoleTest, ATerminalThatAnswersAsCtermIsTakenAsOne) {
+  struct Case {
+    const char* name;
+    bool charset_said;
+    std::string cells;
+  };
+  const Case cases[] = {
+      {"code page 437 chosen", false, "Caf\x82\x01o"},
+      {"UTF-8 named", true, "Caf\u00e9\u263A\u25CB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_console(
+        capabilities(),
+        [&](Connection& connection) { connection.wire.charset_said = c.charset_said; }, false);
+    const char cells[] = {'C', 'a', 'f', '\x82', '\x01', '\x09'};
+    for (int col = 0; col < 6; ++col)
+      screen().set_cell(0, col, {static_cast<std::uint8_t>(cells[col]), 7});
+    screen().set_cursor(0, 6);
+    EXPECT_EQ(first_frame(), "<smcup><smkx><sgr0>\x1b[?u\x1b[c<clear>Caf\u00e9\u263A\u25CB");
+    input_.write("\x1b[=67;84;101;114;109;1;316c");
+    EXPECT_FALSE(console_->key_waiting());
+    EXPECT_EQ(output_.read_all(), "\x1b[=255h\x1b[H\x1b[2J" + c.cells);
+
+    input_.write(std::string("\0H\x7f\x1b[K", 6));
+    for (Keystroke expected : {Keystroke{72, 0}, Keystroke{83, 0}, Keystroke{79, 0}}) {
+      ASSERT_TRUE(console_->key_waiting());
+      EXPECT_EQ(console_->read_key(), expected);
+    }
+    console_->restore();
+    EXPECT_EQ(output_.read_all(), "\x1b[=255l\x1b[0m\x1b[25;1H<cnorm><rmkx><rmcup>");
+  }
+}
+
 TEST_F(TerminalConsoleTest, TheBottomRightCellIsLeftAloneWhereWritingItWouldScroll) {
   for (bool scrolls : {false, true}) {
     make_console(capabilities(scrolls));

@@ -253,4 +253,60 @@ TEST(TerminfoDatabaseTest, EveryEntryThatPlacesTheCursorDrawsTheWelcomeScreenWit
   std::printf("%d of %zu terminfo entries drew the welcome screen\n", drawn, names.size());
 }
 
+// ---- the BBS terminal types ----
+
+struct EntryCase {
+  const char* term;
+  bool bbs;       // a BBS terminal type
+  bool built_in;  // drawn on with the ANSI-BBS entry: terminfo has none
+};
+
+const EntryCase kEntryCases[] = {
+    {"syncterm", true, true}, {"ansi-bbs", true, true},         {"cterm", true, true},
+    {"SYNCTERM", true, true}, {"xterm-256color", false, false}, {"ansi", true, false},
+    {"pcansi", true, false},
+};
+
+// Where terminfo knows the type, its entry is used; a BBS type it lacks gets the ANSI-BBS entry,
+// and every BBS type reads SyncTERM's keys besides its own; any other unknown type gets nothing.
+TEST(TerminalEntryTest, IsTerminfosOrTheAnsiBbsEntryForABbsType) {
+  const platform::Terminfo built_in = platform::ansi_bbs_entry();
+  for (const EntryCase& c : kEntryCases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(platform::is_bbs_terminal_type(c.term), c.bbs);
+    const bool in_terminfo = platform::read_terminfo(c.term).has_value();
+    if (!c.built_in && !in_terminfo) {
+      std::printf("no terminfo entry %s here\n", c.term);
+      continue;
+    }
+    EXPECT_EQ(in_terminfo, !c.built_in);
+    std::optional<platform::Terminfo> info = platform::terminal_entry(c.term);
+    ASSERT_TRUE(info);
+    // sgr0 tells them apart: terminfo's entries give more than ECMA-48's own.
+    EXPECT_EQ(info->capabilities.normal_attributes == built_in.capabilities.normal_attributes,
+              c.built_in)
+        << info->capabilities.normal_attributes;
+    bool has_cterm_end = false;
+    for (const platform::TerminfoKey& key : info->keys)
+      has_cterm_end = has_cterm_end || (key.capability == "kend" && key.sequence == "\x1b[K");
+    EXPECT_EQ(has_cterm_end, c.bbs);
+  }
+  EXPECT_FALSE(platform::terminal_entry("no-such-terminal-type"));
+  EXPECT_FALSE(platform::is_bbs_terminal_type("ansi-"));
+}
+
+// The ANSI-BBS entry draws as such terminals take it: the cursor placed, no alternate screen and
+// no keypad mode, the bottom-right cell left alone (writing it scrolls); and gives the terminal
+// back with nothing but its attributes and the cursor at the bottom.
+TEST(AnsiBbsEntryTest, DrawsTheWelcomeScreenWithNoModesOfAVt) {
+  platform::Terminfo entry = platform::ansi_bbs_entry();
+  EXPECT_FALSE(platform::unusable_capabilities(entry.capabilities));
+  EXPECT_EQ(entry.capabilities.move_to(24, 79), "\x1b[25;80H");
+  const std::string bytes = drawn_and_restored(std::move(entry), welcome_screen());
+  EXPECT_NE(bytes.find("Quillmesh"), std::string::npos) << bytes;
+  for (const char* vt_mode : {"\x1b[?1049h", "\x1b[?1h", "\x1b=", "\x1b[?25h"})
+    EXPECT_EQ(bytes.find(vt_mode), std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.ends_with("\x1b[0m\x1b[25;1H")) << bytes;
+}
+
 }  // namespace

@@ -137,7 +137,11 @@ void use_the_tests_locale() {
 }  // namespace
 
 PtySession::PtySession(const Program& program)
-    : rows_(program.rows), cols_(program.cols), utf8_(program.utf8) {
+    : rows_(program.rows),
+      cols_(program.cols),
+      utf8_(program.utf8),
+      cp437_(program.cp437),
+      device_attributes_(program.device_attributes) {
   if (program.argv.empty()) throw std::invalid_argument("no program to start");
   int go[2];
   int told[2];
@@ -206,9 +210,15 @@ int PtySession::on_bell(void* self) {
   return 1;
 }
 
-// What the emulator answers to the program's queries goes back as terminal input.
+// What the emulator answers to the program's queries goes back as terminal input, its device
+// attributes (CSI ? ... c) as the program asked the session to answer them.
 void PtySession::on_reply(const char* bytes, std::size_t size, void* self) {
-  write_all(static_cast<PtySession*>(self)->master_, {bytes, size});
+  auto* session = static_cast<PtySession*>(self);
+  const std::string_view reply(bytes, size);
+  const bool attributes = reply.starts_with("\x1b[?") && reply.ends_with('c');
+  write_all(session->master_, attributes && !session->device_attributes_.empty()
+                                  ? session->device_attributes_
+                                  : reply);
 }
 
 // ---- input ----
@@ -229,6 +239,11 @@ void PtySession::send_split(std::string_view bytes, std::size_t split, Millis ga
 void PtySession::take_output(const char* bytes, std::size_t size) {
   last_output_at_ = Clock::now();
   output_.append(bytes, size);
+  if (cp437_) {
+    const std::string glyphs = cp437_terminal_to_utf8({bytes, size}, *cp437_);
+    vterm_input_write(vt_, glyphs.data(), glyphs.size());
+    return;
+  }
   if (utf8_) {
     vterm_input_write(vt_, bytes, size);
     return;

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/pty/cp437_terminal.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -54,6 +56,12 @@ struct Program {
   // The terminal takes UTF-8; false: each byte is a character of ISO 8859-1, as in a terminal
   // with a Latin-1 font (or behind luit): the emulator is given the program's bytes so.
   bool utf8 = true;
+  // The terminal has a PC's font, as the BBS terminals have (utf8 is then not read): it shows
+  // each byte from 0x80 up, and the control bytes as controls says, as code page 437's glyphs.
+  std::optional<Cp437Controls> cp437{};
+  // What the terminal answers to the primary device attributes request in libvterm's stead (a
+  // CTerm's CSI = 67;84;101;114;109;... c); empty: libvterm's own answer.
+  std::string device_attributes{};
 };
 
 struct ExitStatus {
@@ -145,6 +153,8 @@ class PtySession {
   int rows_;
   int cols_;
   bool utf8_;
+  std::optional<Cp437Controls> cp437_;
+  std::string device_attributes_;
   Clock::time_point started_;
   termios modes_at_start_{};
   std::string output_;
