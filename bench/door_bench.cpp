@@ -33,6 +33,11 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The figure's verdict against its target ratio.
+const char* verdict(double ratio, double target) {
+  return ratio <= target ? "PASS" : "MISS";
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -203,6 +208,48 @@ std::vector<double> doors_memory_kib(pid_t launcher) {
   return kib;
 }
 
+void hang_up(std::vector<Caller>& callers);
+
+// The peak resident memory of each door the launcher runs now, in KiB.
+std::vector<double> doors_peak_kib(pid_t launcher) {
+  std::vector<double> kib;
+  std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) +
+                         "/children");
+  pid_t door;
+  while (children >> door) {
+    std::ifstream status("/proc/" + std::to_string(door) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("VmHWM:")) kib.push_back(std::atof(line.c_str() + 6));
+  }
+  return kib;
+}
+
+// A caller that floods the door: typed bytes, then a subnegotiation that never ends, as fast as
+// the door takes them, for the seconds given. The door's peak memory then.
+std::optional<double> flooded_peak_kib(int port, pid_t launcher, int seconds) {
+  std::vector<Caller> flood = call_at_once(port, 1);
+  const std::string typed(64 * 1024, 'x');
+  std::string endless = {'\xff', '\xfa', '\x1f'};
+  endless += std::string(64 * 1024, '\x01');
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < until) {
+    const std::string& bytes =
+        Clock::now() < until - std::chrono::seconds(seconds) / 2 ? typed : endless;
+    if (::send(flood[0].fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+      pollfd p{flood[0].fd, POLLIN | POLLOUT, 0};
+      ::poll(&p, 1, 10);
+      char sink[65536];
+      while (::recv(flood[0].fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+      }
+    }
+  }
+  std::vector<double> peak = doors_peak_kib(launcher);
+  hang_up(flood);
+  if (peak.empty()) return std::nullopt;
+  return peak[0];
+}
+
 void hang_up(std::vector<Caller>& callers) {
   for (Caller& c : callers) ::close(c.fd);
   ::usleep(300000);
@@ -239,30 +286,39 @@ int main(int argc, char** argv) {
     if (c.first_frame_ms) crowd_frame.push_back(*c.first_frame_ms);
   std::vector<double> crowd_memory = doors_memory_kib(launcher.pid);
   hang_up(crowd);
+  std::optional<double> flooded = flooded_peak_kib(launcher.port, launcher.pid, 4);
   ::kill(launcher.pid, SIGTERM);
   ::waitpid(launcher.pid, nullptr, 0);
   std::filesystem::remove_all(dir);
 
+  constexpr double kTarget = 1.2;
+  const double door_ratio = median(door) / std::max(median(local), 1e-9);
+  const double crowd_ratio = median(crowd_frame) / std::max(median(one_frame), 1e-9);
+  const double memory_ratio = median(crowd_memory) / std::max(median(one_memory), 1.0);
   std::printf("first frame, median of %d (ms)\n", kRuns);
-  std::printf("  local program in a pseudo-terminal     %8.2f\n", median(local));
-  std::printf("  door over loopback telnet, from its exec %6.2f  (%.2fx the local; target 1.2x)\n",
-              median(door), median(door) / std::max(median(local), 1e-9));
-  std::printf("  door through door_launcher, from the connect, one caller %6.2f\n",
+  std::printf("  local program in a pseudo-terminal            %8.2f\n", median(local));
+  std::printf(
+      "  door over loopback telnet, from its exec      %8.2f  %.2fx the local, target %.1fx %s\n",
+      median(door), door_ratio, kTarget, verdict(door_ratio, kTarget));
+  std::printf("  door through door_launcher, one caller        %8.2f  (from the connect)\n",
               median(one_frame));
   std::printf(
-      "  door, %d callers at once (median)      %8.2f  (%.2fx one caller, target 1.2x; %zu of %d "
-      "drawn)\n",
-      many, median(crowd_frame), median(crowd_frame) / std::max(median(one_frame), 1e-9),
-      crowd_frame.size(), many);
+      "  %3d callers at once through it (median)       %8.2f  %.2fx one caller, target %.1fx %s "
+      "(%zu drawn)\n",
+      many, median(crowd_frame), crowd_ratio, kTarget, verdict(crowd_ratio, kTarget),
+      crowd_frame.size());
   if (!crowd_frame.empty())
-    std::printf("  door, %d callers at once (slowest)     %8.2f\n", many,
+    std::printf("  %3d callers at once (slowest)                 %8.2f\n", many,
                 *std::max_element(crowd_frame.begin(), crowd_frame.end()));
   std::printf("memory per caller, resident (KiB)\n");
-  std::printf("  one caller                             %8.0f\n", median(one_memory));
+  std::printf("  one caller                                    %8.0f\n", median(one_memory));
   std::printf(
-      "  %d callers at once (median)            %8.0f  (%.2fx one caller, target 1.2x; %zu "
-      "processes)\n",
-      many, median(crowd_memory), median(crowd_memory) / std::max(median(one_memory), 1.0),
+      "  %3d callers at once (median)                  %8.0f  %.2fx one caller, target %.1fx %s "
+      "(%zu processes)\n",
+      many, median(crowd_memory), memory_ratio, kTarget, verdict(memory_ratio, kTarget),
       crowd_memory.size());
+  std::printf(
+      "  a caller flooding for 4 s, its door's peak    %8.0f  %.2fx one caller's resident\n",
+      flooded.value_or(0), flooded.value_or(0) / std::max(median(one_memory), 1.0));
   return 0;
 }
