@@ -204,4 +204,21 @@ TEST_F(DoorTest, AnInboxOrLogThatCannotBeUsedIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere.log"));
 }
 
+// Comm type 1: the serial line's handle a terminal device (here the pseudo-terminal on standard
+// input), its modes set raw for the form and given back as found; the screen in code page 437
+// as the drop file's ANSI emulation says.
+TEST_F(DoorTest, ASerialLineRunsTheFormAndGetsItsModesBack) {
+  const std::string door32 = write_file("DOOR32.SYS", drop_file({{1, "1"}, {2, "0"}})).string();
+  ptytest::PtySession s(
+      {.argv = {APPGEN_EXECUTABLE, "--door32", door32, "--inbox", dir_.string()}, .term = "dumb"});
+  ASSERT_TRUE(s.wait_for_text("press any key to continue...")) << s.screen_text();
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for_text("BBS Name:")) << s.screen_text();
+  s.send("\x1c");
+  std::optional<ptytest::ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 130);
+  EXPECT_TRUE(ptytest::same_modes(s.modes(), s.modes_at_start()));
+}
+
 }  // namespace
