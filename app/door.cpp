@@ -142,39 +142,43 @@ Ended wrote(const Form& form, std::string_view after = "") {
   return {0, "wrote " + file_written(form) + std::string(after)};
 }
 
+// An ending other than the form's own, with what became of the file: written already at
+// "press any key to exit...", or not.
+Ended cut_short(int status, const Form& form, bool kept, const std::string& why) {
+  if (kept) return {status, wrote(form, ", then " + why).what};
+  return {status, "no file: " + why};
+}
+
 Ended ending_of(const platform::RunOutcome& outcome, const Form& form, const Session& session,
                 const DoorOptions& options) {
   using Ending = platform::RunOutcome::Ending;
   const bool kept = outcome.file_kept;
-  const std::string none = "no file: ";
   switch (outcome.ending) {
     case Ending::not_started:
       say(outcome.problem);
-      return {2, none + outcome.problem};
+      return {2, "no file: " + outcome.problem};
     case Ending::quit_keys:
       if (kept) return wrote(form);
-      return {130, none + "left with the quit keys"};
+      return {130, "no file: left with the quit keys"};
     case Ending::signal:
       break;
     case Ending::finished:
       if (outcome.status == 0) return wrote(form);
-      return {outcome.status, none + (form.unwritten_file ? form.unwritten_file->report
-                                                          : "it could not be written")};
+      return {outcome.status, "no file: " + (form.unwritten_file ? form.unwritten_file->report
+                                                                 : "it could not be written")};
   }
   if (outcome.signal == SIGALRM && limits) {
+    const std::string idle = minutes_text(options.idle_minutes);
     if (limits->reached(Clock::now()) == SessionLimits::Reason::kIdle) {
-      tell_caller(session, "No key came for " + minutes_text(options.idle_minutes) +
-                               ": the session ends. Goodbye.");
-      return {kIdleEnded, none + "no key for " + minutes_text(options.idle_minutes)};
+      tell_caller(session, "No key came for " + idle + ": the session ends. Goodbye.");
+      return cut_short(kIdleEnded, form, kept, "no key for " + idle);
     }
     tell_caller(session, "Your time on the board is up: the session ends. Goodbye.");
-    return {kTimeUpEnded, none + "the caller's time was up"};
+    return cut_short(kTimeUpEnded, form, kept, "the caller's time was up");
   }
-  if (outcome.signal == SIGHUP) {
-    if (kept) return {kCallerHungUp, wrote(form, ", then the caller hung up").what};
-    return {kCallerHungUp, none + "the caller hung up"};
-  }
-  return {128 + outcome.signal, none + "ended by signal " + std::to_string(outcome.signal)};
+  if (outcome.signal == SIGHUP) return cut_short(kCallerHungUp, form, kept, "the caller hung up");
+  return cut_short(128 + outcome.signal, form, kept,
+                   "ended by signal " + std::to_string(outcome.signal));
 }
 
 // What the program was handed, checked before anything is drawn.

@@ -467,7 +467,7 @@ TEST_F(DoorSocketTest, AHangUpAtEveryScreenEndsTheDoorWithinASecond) {
 }
 
 // No key for --idle, or the drop file's minutes used up, ends the session with one line to the
-// caller saying why.
+// caller saying why; where the file is already written, it stays.
 TEST_F(DoorSocketTest, TheIdleAndTimeLimitsEndTheSessionSayingWhy) {
   start({"--idle", "0.03"});
   {
@@ -484,7 +484,18 @@ TEST_F(DoorSocketTest, TheIdleAndTimeLimitsEndTheSessionSayingWhy) {
         << caller.data();
   }
   EXPECT_EQ(door_status(), 5);
+  // At "press any key to exit..." the file is written: the log says so as well.
+  start({"--idle", "0.03"});
+  {
+    TelnetClient caller(connect_to_door(), kWays[0]);
+    fill_in(caller);
+    caller.type("y");
+    EXPECT_TRUE(caller.wait_closed());
+  }
+  EXPECT_EQ(door_status(), 4);
+  EXPECT_EQ(contents_of(inbox() / "a,.txt"), filled_in_line());
   const std::string logged = contents_of(log());
+  EXPECT_NE(logged.find("wrote a,.txt, then no key for 2 seconds"), std::string::npos) << logged;
   EXPECT_NE(logged.find("no file: no key for 2 seconds"), std::string::npos) << logged;
   EXPECT_NE(logged.find("no file: the caller's time was up"), std::string::npos) << logged;
 }
