@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#ifndef _WIN32
+#include "app/door.h"
+#endif
 #include "app/flow.h"
 #include "app/record.h"
 #include "platform/charset/cp437.h"
@@ -39,6 +43,8 @@ constexpr const char* kUsage =
 )"
 #else
     R"(Usage: appgen [--charset NAME] [--help | --version]
+       appgen --door32 FILE | --telnet [--raw] [--inbox DIR] [--log FILE]
+              [--idle MINUTES] [--charset NAME]
 )"
 #endif
     R"(
@@ -86,12 +92,30 @@ Exit status:
                   no shell's job control could bring it back)
   Ctrl-L          draws the whole screen anew
 
+As a BBS door, for one caller (the usual output goes to the board's log):
+  --door32 FILE   the caller as the board's DOOR32.SYS drop file names them, on
+                  its comm handle: 0 the local terminal, 1 a serial line, 2 a
+                  telnet socket
+  --telnet        the caller on standard input, a connected socket (inetd's
+                  nowait, systemd's Accept=yes)
+  --raw           the connection carries the caller's bytes as they are (the
+                  board's relay speaks telnet), not telnet
+  --inbox DIR     where the applications go (the current directory); a name
+                  taken gets the next free one, e.g. MyBBS,~1.txt
+  --log FILE      appends one line per session: time, node, handle, record,
+                  the file written or why none was
+  --idle MINUTES  ends the session after so long without a key (5)
+
 Exit status:
   0    the application file was written
   1    the application file could not be written
   2    it cannot run here (no terminal, smaller than 80x25, unknown TERM or
        character set, no UTF-8 locale, too few file descriptors or too little
-       memory), or a bad argument
+       memory; a door's drop file, connection, inbox or log refused), or a bad
+       argument
+  3    the door's caller hung up
+  4    the door's caller typed no key for the --idle minutes
+  5    the door's caller's time on the board (the drop file's minutes) was up
   130  the form was left with Ctrl-\ or Ctrl-C twice
 
 Environment:
@@ -181,23 +205,16 @@ bool room_to_start() {
   return had;
 }
 
-// The form on the terminal, once what the application file needs at its end is taken: a start
-// that cannot have the resources it needs names them and ends before the first screen.
-int run_form_on_terminal(app::Form& form) {
+// A run of the form, unless the start cannot have the resources it needs: it names them and ends
+// before the first screen.
+int run_guarded(const std::function<int()>& form) {
   if (!room_to_start()) {
     std::fprintf(stderr, "%s: not enough memory to start (%s)\n", program_invocation_short_name,
                  std::strerror(ENOMEM));
     return kCannotRunHere;
   }
   try {
-    if (!platform::reserve_for_the_file()) {
-      say("too few file descriptors are free to write the application file (" +
-          std::generic_category().message(errno) +
-          "); raise the limit (ulimit -n) and start again");
-      return kCannotRunHere;
-    }
-    return ending_of(platform::run(platform::open_console, [&form] { return app::run_form(form); }),
-                     form);
+    return form();
   } catch (const std::bad_alloc&) {
     say("not enough memory (" + std::generic_category().message(ENOMEM) + ")");
   } catch (const std::system_error& failure) {
@@ -206,7 +223,21 @@ int run_form_on_terminal(app::Form& form) {
   return kCannotRunHere;
 }
 
-enum class Request { run_form, help, version, refused, charset_unnamed };
+// The form on the terminal, once what the application file needs at its end is taken.
+int run_form_on_terminal(app::Form& form) {
+  return run_guarded([&form] {
+    if (!platform::reserve_for_the_file()) {
+      say("too few file descriptors are free to write the application file (" +
+          std::generic_category().message(errno) +
+          "); raise the limit (ulimit -n) and start again");
+      return kCannotRunHere;
+    }
+    return ending_of(platform::run(platform::open_console, [&form] { return app::run_form(form); }),
+                     form);
+  });
+}
+
+enum class Request { run_form, run_door, help, version, refused, charset_unnamed, door_refused };
 
 Request option_named(std::string_view arg) {
   if (arg == "--help" || arg == "-h") return Request::help;
@@ -218,6 +249,10 @@ struct Arguments {
   Request request = Request::run_form;
   std::string_view refused;  // the argument refused
   std::string_view charset;  // --charset's name, empty when not given
+#ifndef _WIN32
+  app::DoorOptions door;
+  std::string door_problem;  // why the door's options are refused
+#endif
 };
 
 #ifndef _WIN32
@@ -236,6 +271,66 @@ std::optional<std::string_view> charset_option(int argc, char** argv, int& i) {
   if (arg.empty()) return std::nullopt;
   return arg;
 }
+
+// The door's options that take a value, as "--name VALUE" or "--name=VALUE".
+constexpr std::string_view kValueOptions[] = {"--door32", "--inbox", "--log", "--idle"};
+
+bool takes_value(std::string_view arg, std::string_view& name, std::optional<std::string>& value) {
+  for (std::string_view option : kValueOptions) {
+    if (arg == option) {
+      name = option;
+      return true;
+    }
+    if (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=') {
+      name = option;
+      value = std::string(arg.substr(option.size() + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+// --idle's minutes: a decimal number, from a second to a day.
+std::optional<double> idle_minutes(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  double minutes = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !(minutes >= app::kShortestIdleMinutes) ||
+      minutes > app::kLongestIdleMinutes)
+    return std::nullopt;
+  return minutes;
+}
+
+// Sets a door option; false, with why in arguments.door_problem, when its value is refused.
+bool take_door_option(std::string_view name, const std::string& value, Arguments& arguments) {
+  app::DoorOptions& door = arguments.door;
+  if (name == "--door32") door.door32 = value;
+  if (name == "--inbox") door.inbox = value;
+  if (name == "--log") door.log = value;
+  if (name == "--idle") {
+    std::optional<double> minutes = idle_minutes(value);
+    if (!minutes) {
+      arguments.door_problem =
+          "--idle takes minutes from 0.02 to 1440, not \"" + platform::shown_as_ascii(value) + "\"";
+      return false;
+    }
+    door.idle_minutes = *minutes;
+  }
+  return true;
+}
+
+// Whether the door's options go together; why not in arguments.door_problem.
+bool door_options_fit(Arguments& arguments, bool door_option_seen) {
+  const app::DoorOptions& door = arguments.door;
+  std::string problem;
+  if (door.door32 && door.telnet)
+    problem = "--door32 and --telnet cannot be given together";
+  else if (door_option_seen && !door.door32 && !door.telnet)
+    problem = "--inbox, --log, --idle and --raw are for a door: give --door32 FILE or --telnet";
+  if (problem.empty()) return true;
+  arguments.door_problem = problem;
+  return false;
+}
 #endif
 
 // What the arguments ask for; the first one that is not understood is refused. "--" ends the
@@ -244,6 +339,7 @@ std::optional<std::string_view> charset_option(int argc, char** argv, int& i) {
 Arguments read_arguments(int argc, char** argv) {
   Arguments read;
   bool options_ended = false;
+  [[maybe_unused]] bool door_option_seen = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--" && !options_ended) {
@@ -253,17 +349,47 @@ Arguments read_arguments(int argc, char** argv) {
 #ifndef _WIN32
     if (!options_ended) {
       std::optional<std::string_view> charset = charset_option(argc, argv, i);
-      if (!charset) return {.request = Request::charset_unnamed, .refused = {}, .charset = {}};
+      if (!charset) {
+        read.request = Request::charset_unnamed;
+        return read;
+      }
       if (!charset->empty()) {
         read.charset = *charset;
+        continue;
+      }
+      std::string_view name;
+      std::optional<std::string> value;
+      if (takes_value(arg, name, value)) {
+        if (!value && i + 1 < argc) value = argv[++i];
+        if (!value) read.door_problem = std::string(name) + " needs a value";
+        if (!value || !take_door_option(name, *value, read)) {
+          read.request = Request::door_refused;
+          return read;
+        }
+        door_option_seen = door_option_seen || name != "--door32";
+        continue;
+      }
+      if (arg == "--telnet" || arg == "--raw") {
+        (arg == "--telnet" ? read.door.telnet : read.door.raw) = true;
+        door_option_seen = door_option_seen || arg == "--raw";
         continue;
       }
     }
 #endif
     Request asked = options_ended ? Request::refused : option_named(arg);
-    if (asked == Request::refused) return {.request = asked, .refused = arg, .charset = {}};
+    if (asked == Request::refused) {
+      read.request = asked;
+      read.refused = arg;
+      return read;
+    }
     if (read.request == Request::run_form) read.request = asked;
   }
+#ifndef _WIN32
+  if (!door_options_fit(read, door_option_seen))
+    read.request = Request::door_refused;
+  else if (read.request == Request::run_form && (read.door.door32 || read.door.telnet))
+    read.request = Request::run_door;
+#endif
   return read;
 }
 
@@ -304,6 +430,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: --charset needs the name of a character set; see %s --help\n",
                    program_invocation_short_name, program_invocation_short_name);
       return kBadUsage;
+    case Request::door_refused:
+#ifndef _WIN32
+      std::fprintf(stderr, "%s: %s; see %s --help\n", program_invocation_short_name,
+                   arguments.door_problem.c_str(), program_invocation_short_name);
+#endif
+      return kBadUsage;
+    case Request::run_door:
+#ifndef _WIN32
+      use_charset_named(arguments.charset);
+      return run_guarded([&] { return app::run_door(arguments.door); });
+#endif
     case Request::run_form:
       break;
   }

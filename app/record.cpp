@@ -95,22 +95,63 @@ void getbbsname(Form& form) {
   std::strcat(form.file2, end);
 }
 
+std::optional<std::string> derived_file_name(std::string_view usual, int taken) {
+  if (taken == 0) return std::string(usual);
+  if (taken < 0 || taken > kMostDerivedNames) return std::nullopt;
+  constexpr std::string_view kExtension = ".txt";
+  constexpr std::size_t kLongestStem = 8;
+  std::string_view stem = usual.substr(0, usual.size() - kExtension.size());
+  const std::string ending = "~" + std::to_string(taken);
+  return std::string(stem.substr(0, kLongestStem - ending.size())) + ending + kExtension.data();
+}
+
+namespace {
+
+// Whether a failure with error (errno) only says that the name was taken, and another may be
+// tried.
+bool name_was_taken(const Form& form, int error) {
+  return form.never_replace && error == EEXIST;
+}
+
+// The next name to try after taken ones, in file2; false when none is left.
+bool try_name(Form& form, const std::string& usual, int taken) {
+  std::optional<std::string> name = derived_file_name(usual, taken);
+  if (!name) return false;
+  std::memcpy(form.file2, name->c_str(), name->size() + 1);
+  form.file_name_taken = taken == 0 ? "" : usual;
+  return true;
+}
+
+}  // namespace
+
 void write_application(Form& form) {
   comma(form);
   getbbsname(form);
   form.unwritten_file.reset();
-  con::File* fileopen = con::fopen(form.file2, "w");
-  if (fileopen == nullptr) {
-    fail(form, "Error opening application file.", errno);
-    return;
-  }
-  // The messages stay on the screen until the closing key, so none needs a wait to be read.
-  con::printf("\n\n\n\n\nCreating application file....");
-  bool written = write_members(form.info, fileopen);
-  bool closed = con::fclose(fileopen) == 0;
-  if (!written || !closed) {
-    fail(form, "Error writing application file.", errno);
-    return;
+  const std::string usual = form.file2;
+  bool announced = false;
+  for (int taken = 0;; ++taken) {
+    if (!try_name(form, usual, taken)) {
+      fail(form, "Error opening application file.", EEXIST);
+      return;
+    }
+    con::File* fileopen = con::fopen(form.file2, form.never_replace ? "wx" : "w");
+    if (fileopen == nullptr) {
+      if (name_was_taken(form, errno)) continue;
+      fail(form, "Error opening application file.", errno);
+      return;
+    }
+    // The messages stay on the screen until the closing key, so none needs a wait to be read.
+    if (!announced) con::printf("\n\n\n\n\nCreating application file....");
+    announced = true;
+    bool written = write_members(form.info, fileopen);
+    bool closed = con::fclose(fileopen) == 0;
+    if (written && !closed && name_was_taken(form, errno)) continue;
+    if (!written || !closed) {
+      fail(form, "Error writing application file.", errno);
+      return;
+    }
+    break;
   }
   con::printf("\nApplication file created....");
   con::printf("\n\npress any key to exit...");

@@ -55,7 +55,22 @@ struct Form {
   // Set by write_application when the file could not be written, the answers already kept, so
   // that the program can say where once the terminal is back; empty otherwise.
   std::optional<UnwrittenFile> unwritten_file;
+  // Whether the file only ever takes a free name: a door's callers share the inbox, so no
+  // caller's file may replace another's. The file then gets the first of the names
+  // derived_file_name gives that nothing has, file2 holding it, and file_name_taken the board's
+  // own name when that was taken.
+  bool never_replace = false;
+  std::string file_name_taken;
 };
+
+// Derived names beyond this many are not tried: the inbox is full under that name.
+inline constexpr int kMostDerivedNames = 9999;
+
+// The name that comes after taken names were found for usual (file2 as getbbsname makes it):
+// usual itself for 0, then its first letters with "~1", "~2", ... ending them, the name before
+// ".txt" still at most 8 bytes as the hub's tools take them ("MyBBS,~1.txt", "Quillm~1.txt",
+// "Quill~10.txt"). Nothing beyond kMostDerivedNames.
+std::optional<std::string> derived_file_name(std::string_view usual, int taken);
 
 void clearstruct(Form& form);
 void comma(Form& form);

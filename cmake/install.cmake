@@ -121,6 +121,8 @@ set(APPGEN_PUBLIC_HEADERS
   platform/conio.h
   platform/console.h
   platform/cp437.h
+  platform/door/door32.h
+  platform/door/telnet.h
   platform/file_name.h
   platform/keystroke.h
   platform/locale_charset.h

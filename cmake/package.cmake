@@ -56,6 +56,13 @@ install(FILES ${APPGEN_PACKAGE_DIR}/appgen.5.gz DESTINATION ${CMAKE_INSTALL_MAND
   COMPONENT program_extras EXCLUDE_FROM_ALL)
 install(FILES ${APPGEN_KIT_PACKAGED_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT kit_extras EXCLUDE_FROM_ALL)
+# A hub's telnet service without BBS software: systemd's socket and service pair, inetd's line.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/packaging/examples/appgen-telnet.socket
+  ${PROJECT_SOURCE_DIR}/packaging/examples/appgen-telnet@.service
+  ${PROJECT_SOURCE_DIR}/packaging/examples/inetd.conf
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/appgen/examples
+  COMPONENT program_extras EXCLUDE_FROM_ALL)
 foreach(package_component appgen:program_extras ${APPGEN_KIT_PACKAGE}:kit_extras)
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)

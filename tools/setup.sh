@@ -22,9 +22,10 @@ fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # (docs/kit/) for its test; dpkg-dev's dpkg-shlibdeps fills in the Debian packages' dependencies,
 # and the package test runs lintian on them; locales' sources make the ISO 8859-1 locale of a
 # test; ncurses-term's terminfo entries are each drawn with by a test; abigail-tools' abidiff
-# compares the shared libraries with their ABI baseline.
+# compares the shared libraries with their ABI baseline; inetutils-telnet is the real telnet
+# client a door test runs in tmux.
 linux_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux groff-base mandoc dpkg-dev
-  lintian locales ncurses-term abigail-tools)
+  lintian locales ncurses-term abigail-tools inetutils-telnet)
 test_packages=("${linux_packages[@]}" clang libclang-rt-14-dev)
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix wine64)
 

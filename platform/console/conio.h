@@ -38,9 +38,11 @@ APPGEN_API int getche();
 // a plain create gives (each system's file code, posix_file.cpp and windows_file.cpp, says which).
 // A line feed is written as carriage return and line feed.
 struct File;
-// Only mode "w" is provided. Null when the name is refused ("", "." or ".."), when something
-// other than a file the user may write stands under that name, or when the file cannot be
-// created.
+// Only mode "w" is provided, and on POSIX systems "wx": a new file only, never one in place of
+// anything that stands under the name (a file, a link), which the close then fails with EEXIST
+// too when another took the name meanwhile. Null when the name is refused ("", "." or ".."),
+// when something other than a file the user may write stands under that name ("wx": when
+// anything does, errno EEXIST), or when the file cannot be created.
 APPGEN_API File* fopen(const char* name, const char* mode);
 APPGEN_API std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 // 0 when every write and the replacement succeeded, EOF otherwise; the file is released either

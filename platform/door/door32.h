@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
+
 namespace platform {
 
 enum class CommType : std::uint8_t { kLocal = 0, kSerial = 1, kTelnet = 2 };
@@ -70,12 +72,13 @@ inline constexpr std::size_t kLongestDoor32Text = 80;
 // sign (blanks around it taken) in its range, 0 to 2147483647 except the comm type and the
 // emulation, which take only their values; no text longer than kLongestDoor32Text; nothing
 // but blank lines after line 11.
-Door32Reading read_door32(std::string_view contents);
+APPGEN_API Door32Reading read_door32(std::string_view contents);
 
 // Text from a caller (a name, a handle) fit for one line of a log and for being quoted there:
 // printable ASCII as it is, except \ and " as \\ and \", every other byte (control characters,
 // DEL, bytes from 0x80 on) as \xHH. At most most bytes of the text are shown, and "..." after
 // them says that more was cut.
-std::string escaped_for_log(std::string_view text, std::size_t most = kLongestDoor32Text);
+APPGEN_API std::string escaped_for_log(std::string_view text,
+                                       std::size_t most = kLongestDoor32Text);
 
 }  // namespace platform

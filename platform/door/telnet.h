@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/api.h"
+
 namespace platform {
 
 namespace telnet {
@@ -89,7 +91,7 @@ struct TelnetInput {
   bool interrupt = false;
 };
 
-class TelnetSession {
+class APPGEN_API TelnetSession {
  public:
   // The longest subnegotiation (after IAC SB and its option, IAC IAC counted once) that is
   // read; a longer one is dropped whole, and what follows its IAC SE is read again.
@@ -150,6 +152,6 @@ class TelnetSession {
 // Bytes for the screen as they go to a telnet client: each 0xFF doubled (else it would begin a
 // command), and, unless binary, a CR not followed by LF sent as CR NUL, as the network virtual
 // terminal of RFC 854 needs (the frame writer's CR begins a cursor move, never an Enter).
-std::string telnet_escape(std::string_view bytes, bool binary);
+APPGEN_API std::string telnet_escape(std::string_view bytes, bool binary);
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 namespace platform {
 
 std::optional<std::string> name_to_write(const char* name, const char* mode) {
-  if (std::string_view(mode) != "w") {
+  if (std::string_view(mode) != "w" && std::string_view(mode) != "wx") {
     errno = EINVAL;
     return std::nullopt;
   }

@@ -13,8 +13,8 @@
 
 namespace platform {
 
-// For fopen: the file's name on disk (file_name_on_disk); nothing for a mode other than "w", a
-// name no file can have, or an open that is to fail.
+// For fopen: the file's name on disk (file_name_on_disk); nothing for a mode other than "w" or
+// "wx", a name no file can have, or an open that is to fail.
 std::optional<std::string> name_to_write(const char* name, const char* mode);
 
 // The bytes on disk for text: each '\n' as "\r\n".

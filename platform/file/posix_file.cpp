@@ -4,7 +4,9 @@
 // or sticky with another user's file in it) but the earlier file may be written, the contents are
 // written over it in place instead, as a plain write would. No open waits (a FIFO swapped in at
 // the name would hold it for good), and nothing but a regular file is written. Every failure
-// leaves errno set to its cause.
+// leaves errno set to its cause. Mode "wx" never replaces anything: the written file takes the
+// name only while nothing has it, so that callers of a door sharing one directory never lose
+// each other's applications.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -117,6 +119,7 @@ struct File final : platform::TextFile {
   std::optional<struct stat> earlier;  // the file at the target, when the program may write it
   std::string temporary;               // empty when the directory takes no new file
   int fd = -1;                         // the temporary file's, or in place the target's
+  bool only_new = false;               // mode "wx"
   std::string bytes;
 
  private:
@@ -149,6 +152,14 @@ Earlier earlier_file(const std::filesystem::path& target, struct stat& status) {
   // Whether a plain open for writing would be allowed, by the effective user and groups.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Earlier::in_the_way;
   return Earlier::writable_file;
+}
+
+// Whether anything stands under the name, a link to nowhere too (errno EEXIST then).
+bool name_taken(const std::filesystem::path& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0) return errno != ENOENT;
+  errno = EEXIST;
+  return true;
 }
 
 // The replacement keeps the earlier file's mode, and for root its owner and group too (the owner
@@ -233,8 +244,26 @@ bool written_in_place(File& file) {
   return ::ftruncate(file.fd, 0) == 0 && written_to_disk(file);
 }
 
+// The temporary file under the target's name only while nothing has it; where the file system
+// cannot rename that way, a hard link does the same.
+bool took_free_name(File& file) {
+  if (!written_to_disk(file)) return false;
+  int moved = ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(),
+                          RENAME_NOREPLACE);
+  if (moved != 0 && errno == EINVAL) {
+    if (::link(file.temporary.c_str(), file.target.c_str()) != 0) return false;
+    ::unlink(file.temporary.c_str());
+  } else if (moved != 0) {
+    return false;
+  }
+  file.temporary.clear();
+  sync_directory_of(file.target);
+  return true;
+}
+
 bool kept_on_disk(File& file) {
   FileSizeSignalIgnored ignored;
+  if (file.only_new) return took_free_name(file);
   if (file.temporary.empty()) return written_in_place(file);
   bool refused = false;
   if (replaced(file, refused)) return true;
@@ -254,6 +283,14 @@ File* fopen(const char* name, const char* mode) {
   auto* file = new File;
   file->target = dir / *disk_name;
   struct stat status {};
+  if (std::string_view(mode) == "wx") {
+    file->only_new = true;
+    if (name_taken(file->target) || !make_temporary(*file, dir, *disk_name)) {
+      discard(file);
+      return nullptr;
+    }
+    return file;
+  }
   switch (earlier_file(file->target, status)) {
     case Earlier::in_the_way:
       discard(file);

@@ -170,6 +170,10 @@ bool replaced(File& file, const std::string& text) {
 }  // namespace
 
 File* fopen(const char* name, const char* mode) {
+  if (std::string_view(mode) == "wx") {  // no door runs on Windows
+    errno = EINVAL;
+    return nullptr;
+  }
   std::optional<std::string> disk_name = platform::name_to_write(name, mode);
   if (!disk_name) return nullptr;
   std::filesystem::path dir = platform::console().file_directory();

@@ -70,7 +70,9 @@ field() { dpkg-deb -f "$1" "$2"; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=./usr/lib/$multiarch
 expected_program_files=(./usr/bin/appgen ./usr/share/man/man1/appgen.1.gz
-  ./usr/share/man/man5/appgen.5.gz ./usr/share/doc/appgen/copyright ./usr/share/doc/appgen/changelog.gz)
+  ./usr/share/man/man5/appgen.5.gz ./usr/share/doc/appgen/copyright ./usr/share/doc/appgen/changelog.gz
+  ./usr/share/doc/appgen/examples/appgen-telnet.socket ./usr/share/doc/appgen/examples/appgen-telnet@.service
+  ./usr/share/doc/appgen/examples/inetd.conf)
 expected_kit_files=(./usr/share/man/man3/appgen-kit.3.gz ./usr/share/man/man3/getline.3appgen.gz
   ./usr/share/man/man3/virtual_console.3appgen.gz "$lib"/pkgconfig/appgen-platform.pc
   ./usr/share/doc/libappgen-kit-dev/copyright ./usr/share/doc/libappgen-kit-dev/changelog.gz

@@ -109,6 +109,40 @@ TEST_F(FileStepTest, TheWriteInPlaceNeverFollowsALinkAtTheName) {
   EXPECT_TRUE(std::filesystem::is_symlink(at("a.txt")));
 }
 
+// Mode "wx" takes a name only while nothing stands under it: a file or a link there (to nowhere
+// too) refuses the open; a file that took the name while the text was written refuses the close,
+// that file left as it is and no temporary file left behind.
+TEST_F(FileStepTest, ANewFileOnlyNeverTakesTheNameFromAnything) {
+  make_file("file.txt", "another caller's");
+  std::filesystem::create_symlink(at("nowhere"), at("link.txt"));
+  for (const char* name : {"file.txt", "link.txt"}) {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_EQ(con::fopen(name, "wx"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_FALSE(std::filesystem::exists(at("nowhere")));
+
+  con::File* f = con::fopen("late.txt", "wx");
+  ASSERT_NE(f, nullptr);
+  make_file("late.txt", "came first");
+  con::fwrite("mine", 4, 1, f);
+  EXPECT_EQ(con::fclose(f), EOF);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(vc.file_contents("late.txt"), "came first");
+
+  EXPECT_EQ(replace_file("free.txt", "mine"), 0);
+  f = con::fopen("new.txt", "wx");
+  ASSERT_NE(f, nullptr);
+  con::fwrite("mine", 4, 1, f);
+  EXPECT_EQ(con::fclose(f), 0);
+  EXPECT_EQ(vc.file_contents("new.txt"), "mine");
+  std::vector<std::string> files = vc.files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"file.txt", "free.txt", "late.txt", "link.txt", "new.txt"}));
+}
+
 // body's result in a child process, or -1 when it did not end by itself within 10 s (a wait
 // that never ends).
 int in_child_within_seconds(const std::function<int()>& body) {
