@@ -37,6 +37,11 @@ constexpr SequenceRow kSequences[] = {
     {"\033OF", {Key::kEnd}},
     {"\033[2~", {Key::kIns}},
     {"\033[3~", {Key::kDel}},
+    // The keypad's 5 with Num Lock off (KP_Begin): xterm's, normal and application mode, and the
+    // Linux console's.
+    {"\033[E", {Key::kPadCentre}},
+    {"\033OE", {Key::kPadCentre}},
+    {"\033[G", {Key::kPadCentre}},
     {"\033[5~", {Key::kPgUp}},
     {"\033[6~", {Key::kPgDn}},
     // F1..F5: xterm's SS3 letters, VT220 numbers, the Linux console's CSI [ letters.
@@ -110,16 +115,16 @@ constexpr SequenceRow kRxvtKeypadKeys[] = {
     {"\033Oy", {Key::kPgUp}},  {"\033On", {Key::kDel}},
 };
 
-// The kitty protocol's codes for the keypad's keys, from U+E037 (57399, KP_0) to U+E052
-// (57426, KP_DELETE), with Num Lock on for the digits and off for the cursor keys. KP_EQUAL,
-// KP_SEPARATOR and KP_BEGIN have no PC key.
+// The kitty protocol's codes for the keypad's keys, from U+E037 (57399, KP_0) to U+E053
+// (57427, KP_BEGIN), with Num Lock on for the digits and off for the cursor keys and the centre.
+// KP_EQUAL and KP_SEPARATOR have no PC key.
 constexpr char32_t kFirstKeypadCode = 57399;
 constexpr std::optional<Key> kKeypadCodes[] = {
-    Key::kPad0,    Key::kPad1,     Key::kPad2,    Key::kPad3,  Key::kPad4,   Key::kPad5,
-    Key::kPad6,    Key::kPad7,     Key::kPad8,    Key::kPad9,  Key::kPadDot, Key::kPadSlash,
-    Key::kPadStar, Key::kPadMinus, Key::kPadPlus, Key::kEnter, std::nullopt, std::nullopt,
-    Key::kLeft,    Key::kRight,    Key::kUp,      Key::kDown,  Key::kPgUp,   Key::kPgDn,
-    Key::kHome,    Key::kEnd,      Key::kIns,     Key::kDel,
+    Key::kPad0,    Key::kPad1,     Key::kPad2,    Key::kPad3,  Key::kPad4,      Key::kPad5,
+    Key::kPad6,    Key::kPad7,     Key::kPad8,    Key::kPad9,  Key::kPadDot,    Key::kPadSlash,
+    Key::kPadStar, Key::kPadMinus, Key::kPadPlus, Key::kEnter, std::nullopt,    std::nullopt,
+    Key::kLeft,    Key::kRight,    Key::kUp,      Key::kDown,  Key::kPgUp,      Key::kPgDn,
+    Key::kHome,    Key::kEnd,      Key::kIns,     Key::kDel,   Key::kPadCentre,
 };
 // The kitty protocol's functional keys take U+E000 (57344) onwards; the last it names is
 // ISO_LEVEL5_SHIFT, 57454.

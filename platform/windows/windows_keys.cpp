@@ -18,17 +18,17 @@ struct VirtualKeyRow {
 
 // Windows' virtual key codes of the keys in the key table.
 constexpr VirtualKeyRow kVirtualKeys[] = {
-    {0x26, Key::kUp},        {0x28, Key::kDown},    {0x25, Key::kLeft},     {0x27, Key::kRight},
-    {0x24, Key::kHome},      {0x23, Key::kEnd},     {0x21, Key::kPgUp},     {0x22, Key::kPgDn},
-    {0x2D, Key::kIns},       {0x2E, Key::kDel},     {0x70, Key::kF1},       {0x71, Key::kF2},
-    {0x72, Key::kF3},        {0x73, Key::kF4},      {0x74, Key::kF5},       {0x75, Key::kF6},
-    {0x76, Key::kF7},        {0x77, Key::kF8},      {0x78, Key::kF9},       {0x79, Key::kF10},
-    {0x7A, Key::kF11},       {0x7B, Key::kF12},     {0x09, Key::kTab},      {0x0D, Key::kEnter},
-    {0x08, Key::kBackspace}, {0x1B, Key::kEsc},     {0x60, Key::kPad0},     {0x61, Key::kPad1},
-    {0x62, Key::kPad2},      {0x63, Key::kPad3},    {0x64, Key::kPad4},     {0x65, Key::kPad5},
-    {0x66, Key::kPad6},      {0x67, Key::kPad7},    {0x68, Key::kPad8},     {0x69, Key::kPad9},
-    {0x6E, Key::kPadDot},    {0x6A, Key::kPadStar}, {0x6D, Key::kPadMinus}, {0x6B, Key::kPadPlus},
-    {0x6F, Key::kPadSlash},
+    {0x26, Key::kUp},        {0x28, Key::kDown},      {0x25, Key::kLeft},     {0x27, Key::kRight},
+    {0x24, Key::kHome},      {0x23, Key::kEnd},       {0x21, Key::kPgUp},     {0x22, Key::kPgDn},
+    {0x2D, Key::kIns},       {0x2E, Key::kDel},       {0x70, Key::kF1},       {0x71, Key::kF2},
+    {0x72, Key::kF3},        {0x73, Key::kF4},        {0x74, Key::kF5},       {0x75, Key::kF6},
+    {0x76, Key::kF7},        {0x77, Key::kF8},        {0x78, Key::kF9},       {0x79, Key::kF10},
+    {0x7A, Key::kF11},       {0x7B, Key::kF12},       {0x09, Key::kTab},      {0x0D, Key::kEnter},
+    {0x08, Key::kBackspace}, {0x1B, Key::kEsc},       {0x60, Key::kPad0},     {0x61, Key::kPad1},
+    {0x62, Key::kPad2},      {0x63, Key::kPad3},      {0x64, Key::kPad4},     {0x65, Key::kPad5},
+    {0x66, Key::kPad6},      {0x67, Key::kPad7},      {0x68, Key::kPad8},     {0x69, Key::kPad9},
+    {0x6E, Key::kPadDot},    {0x6A, Key::kPadStar},   {0x6D, Key::kPadMinus}, {0x6B, Key::kPadPlus},
+    {0x6F, Key::kPadSlash},  {0x0C, Key::kPadCentre},  // VK_CLEAR: the keypad's 5, Num Lock off
 };
 
 constexpr std::uint16_t kMenuKey = 0x12;  // VK_MENU, the Alt key

@@ -422,6 +422,12 @@ std::vector<SequenceCase> common_sequences() {
       {.name = "Shift-F1, old xterm", .bytes = "\033O2P", .expected = extended(84)},
       {.name = "Ctrl-F1, rxvt", .bytes = "\033[11^", .expected = extended(94)},
       {.name = "Enter, keypad", .bytes = "\033OM", .expected = {28, 13}},
+      {.name = "keypad centre, xterm", .bytes = "\033[E", .expected = extended(76)},
+      {.name = "keypad centre, xterm application mode",
+       .bytes = "\033OE",
+       .expected = extended(76)},
+      {.name = "keypad centre, Linux console", .bytes = "\033[G", .expected = extended(76)},
+      {.name = "Ctrl-keypad centre, xterm", .bytes = "\033[1;5E", .expected = extended(143)},
       {.name = "7, keypad", .bytes = "\033Ow", .expected = {71, '7'}},
       {.name = "0, keypad", .bytes = "\033Op", .expected = {82, '0'}},
       {.name = "Enter", .bytes = "\r", .expected = {28, 13}},
@@ -585,6 +591,7 @@ const CodeCase kKeypadCodes[] = {
      .code = 57426,
      .modifiers = kAltParameter,
      .expected = extended(163)},
+    {.name = "keypad centre", .code = 57427, .modifiers = kPlain, .expected = extended(76)},
 };
 
 TEST(KeysReportedByCode, KeypadCodesGiveThePcKeystroke) {
@@ -990,7 +997,6 @@ const DroppedCase kDropped[] = {
     {.name = "mouse report", .bytes = "\033[<0;10;5M"},
     {.name = "bracketed paste start", .bytes = "\033[200~"},
     {.name = "intermediate byte", .bytes = "\033[1 q"},
-    {.name = "keypad centre, no PC key", .bytes = "\033OE"},
     {.name = "unknown Linux console key", .bytes = "\033[[F"},
     {.name = "Alt with punctuation", .bytes = "\033;"},
     {.name = "Alt with Ctrl-A", .bytes = "\033\001"},
@@ -1534,7 +1540,6 @@ const RefusalCase kRefusals[] = {
      .refused = 0},
     {.name = "malformed UTF-8, no character at all", .bytes = "\xE2\x82x", .refused = 0},
     {.name = "a key of the kitty protocol's own, left Shift", .bytes = "\033[57441u", .refused = 0},
-    {.name = "the keypad's centre, no PC key", .bytes = "\033[57427u", .refused = 0},
     {.name = "Caps Lock", .bytes = "\033[57358u", .refused = 0},
 };
 

@@ -99,6 +99,7 @@ const TableKey kTableKeys[] = {
     {"pad -", 0x6D, 0, '-', p(74, '-'), p(74, '-'), k0, k0},
     {"pad +", 0x6B, 0, '+', p(78, '+'), p(78, '+'), k0, k0},
     {"pad /", 0x6F, kGrey, '/', p(53, '/'), p(53, '/'), k0, k0},
+    {"pad 5, Num Lock off", 0x0C, 0, 0, p(76), p(76), p(143), k0},
 };
 
 TEST(WindowsKeysTest, EveryKeyOfTheTableWithEachModifier) {
@@ -204,9 +205,9 @@ TEST(WindowsKeysTest, CharacterWithoutACodePage437CodeIsRefused) {
 }
 
 TEST(WindowsKeysTest, KeysThePcLacksGiveNothing) {
-  for (std::uint16_t missing : {0x2C /* Print Screen */, 0x13 /* Pause */, 0x5D /* Apps */,
-                                0x7C /* F13 */, 0x0C /* keypad 5, Num Lock off */,
-                                0x03 /* Ctrl-Break, a console signal */, 0xAD /* volume */})
+  for (std::uint16_t missing :
+       {0x2C /* Print Screen */, 0x13 /* Pause */, 0x5D /* Apps */, 0x7C /* F13 */,
+        0x03 /* Ctrl-Break, a console signal */, 0xAD /* volume */})
     EXPECT_EQ(press(missing), expected(k0)) << missing;
 }
 
