@@ -199,7 +199,8 @@ windows_build_and_test() {
   # wine in a prefix of its own, made now and removed with its server at the end.
   WINEPREFIX=$(mktemp -d)
   export WINEPREFIX WINEDEBUG=-all
-  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  # wine64 alone puts no wineserver on PATH; its own is beside the loader.
+  trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
   ctest --test-dir "$root/build/windows" --output-on-failure -j "$(nproc)"
   ctest --test-dir "$root/build/wine" -R '^Wine' --output-on-failure -j "$(nproc)"
